@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Kalvora, builds it, and runs it or its tests.
+#   scripts/dev.sh run     install what is missing, build, start the recorder
+#   scripts/dev.sh test    install what is missing, build (warnings as errors), run every test
+#   scripts/dev.sh test-sanitize   the same in a separate ASan/UBSan build
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=${1:-run}
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libsqlite3-dev sqlite3 libssl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  fonts-ipafont-gothic
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  # An empty package list means apt-get update has never run on this machine.
+  if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ] || \
+     ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  run)
+    install_missing
+    build "$root/build"
+    exec "$root/build/src/app/kalvo"
+    ;;
+  test)
+    install_missing
+    build "$root/build" -DKALVORA_WERROR=ON
+    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+    ;;
+  test-sanitize)
+    install_missing
+    build "$root/build-sanitize" -DKALVORA_WERROR=ON -DKALVORA_SANITIZE=ON -DKALVORA_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 run|test|test-sanitize" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kalvora::ctl {
+
+struct Context {
+    std::string home; // the program folder, ending with "/"
+    std::vector<std::string> args; // arguments after the command name
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Each prints its own one-line error ("kalvoctl: ...") and returns the exit status.
+int RunRecords(Context& ctx);
+int RunUsers(Context& ctx);
+int RunGroups(Context& ctx);
+int RunEntries(Context& ctx);
+int RunReg(Context& ctx);
+int RunFormat(Context& ctx);
+
+int Failure(Context& ctx, const std::string& message);
+
+} // namespace kalvora::ctl

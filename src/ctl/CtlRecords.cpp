@@ -1,0 +1,10 @@
+#include "ctl/Commands.h"
+
+namespace kalvora::ctl {
+
+int RunRecords(Context& ctx)
+{
+    return Failure(ctx, "まだ使えません");
+}
+
+} // namespace kalvora::ctl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/ClockMark.h"
+
+#include <cstdint>
+
+namespace kalvora {
+
+// The local wall clock and the tick count, apart: the tick stands still during suspend.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual ClockMark Now() = 0;
+    // Milliseconds of CLOCK_MONOTONIC.
+    virtual std::int64_t TickCountMs() = 0;
+};
+
+Clock& SystemClock();
+
+} // namespace kalvora

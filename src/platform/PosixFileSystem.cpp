@@ -1,0 +1,276 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kalvora {
+namespace {
+
+std::unexpected<Error> LastError()
+{
+    return std::unexpected(ErrnoError(errno));
+}
+
+class PosixFile final : public File {
+public:
+    explicit PosixFile(int fd) : m_fd(fd)
+    {
+        struct stat st {};
+        if (fstat(m_fd, &st) == 0)
+            m_id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+    ~PosixFile() override { ::close(m_fd); }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    Result<std::string> ReadAt(std::uint64_t offset, std::size_t length) override
+    {
+        std::string out(length, '\0');
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(m_fd, out.data() + done, length - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return LastError();
+            }
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        out.resize(done);
+        return out;
+    }
+
+    Status WriteAt(std::uint64_t offset, std::string_view data) override
+    {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done,
+                                       static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return LastError();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return {};
+    }
+
+    Status Append(std::string_view data) override
+    {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return LastError();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return {};
+    }
+
+    Result<std::uint64_t> Size() override
+    {
+        struct stat st {};
+        if (fstat(m_fd, &st) != 0)
+            return LastError();
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    FileId Id() const override { return m_id; }
+
+private:
+    int m_fd;
+    FileId m_id;
+};
+
+Status WriteWhole(int fd, std::string_view data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override
+    {
+        int flags = O_CLOEXEC;
+        switch (mode) {
+        case OpenMode::Read: flags |= O_RDONLY; break;
+        case OpenMode::ReadWrite: flags |= O_RDWR; break;
+        case OpenMode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
+        case OpenMode::AppendCreate: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        }
+        const int fd = ::open(path.c_str(), flags, 0644);
+        if (fd < 0)
+            return LastError();
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return std::unexpected(ErrnoError(EISDIR));
+        }
+        return std::unique_ptr<File>(new PosixFile(fd));
+    }
+
+    Result<std::optional<std::uint64_t>> FileSize(const std::string& path) override
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::optional<std::uint64_t>{};
+            return LastError();
+        }
+        if (!S_ISREG(st.st_mode))
+            return std::optional<std::uint64_t>{};
+        return std::optional<std::uint64_t>{static_cast<std::uint64_t>(st.st_size)};
+    }
+
+    bool IsFolder(const std::string& path) override
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    Status MakeFolder(const std::string& path) override
+    {
+        std::string p = path;
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        if (::mkdir(p.c_str(), 0755) != 0)
+            return LastError();
+        return {};
+    }
+
+    Result<std::string> ReadAll(const std::string& path) override
+    {
+        auto file = Open(path, OpenMode::Read);
+        if (!file)
+            return std::unexpected(file.error());
+        auto size = (*file)->Size();
+        if (!size)
+            return std::unexpected(size.error());
+        return (*file)->ReadAt(0, static_cast<std::size_t>(*size));
+    }
+
+    Status ReplaceAll(const std::string& path, std::string_view data) override
+    {
+        const std::string temp = path + ".tmp~";
+        ::unlink(temp.c_str()); // a leftover from an interrupted rewrite
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return LastError();
+        auto written = WriteWhole(fd, data);
+        if (written && ::fsync(fd) != 0)
+            written = LastError();
+        if (::close(fd) != 0 && written)
+            written = LastError();
+        if (written && ::rename(temp.c_str(), path.c_str()) != 0)
+            written = LastError();
+        if (!written)
+            ::unlink(temp.c_str());
+        return written;
+    }
+
+    Status Remove(const std::string& path) override
+    {
+        if (::unlink(path.c_str()) != 0)
+            return LastError();
+        return {};
+    }
+
+    Status Rename(const std::string& from, const std::string& to) override
+    {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return LastError();
+        return {};
+    }
+
+    Status Copy(const std::string& from, const std::string& to) override
+    {
+        auto data = ReadAll(from);
+        if (!data)
+            return std::unexpected(data.error());
+        return ReplaceAll(to, *data);
+    }
+
+    Result<std::vector<std::string>> List(const std::string& folder,
+                                          const std::string& pattern) override
+    {
+        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (dir == nullptr)
+            return LastError();
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            // Windows matched names without regard to case.
+            if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+                continue;
+            struct stat st {};
+            const std::string full = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+            if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                names.push_back(name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+FileSystem& PosixFiles()
+{
+    static PosixFileSystem fs;
+    return fs;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void DeleteFileQuietly(FileSystem& fs, const std::string& path)
+{
+    const std::string name = NameOf(path);
+    if (name.find_first_of("*?") == std::string::npos) {
+        (void)fs.Remove(path);
+        return;
+    }
+    const std::string folder = FolderOf(path);
+    auto names = fs.List(folder, name);
+    if (!names)
+        return;
+    for (const auto& match : *names)
+        (void)fs.Remove(folder + match);
+}
+
+} // namespace kalvora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/ClockMark.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kalvora {
+
+inline constexpr const char* kDefaultInfoFormat = "\\Hou：#Min：#Sec 経過";
+
+// Program-wide record, section "PublicSystem".
+struct PublicSystemRecord {
+    std::int16_t Version = 0;
+    std::string Path;
+    std::int32_t Time = 0;
+    std::int32_t StartingTimes = 0;
+    std::int32_t EndingTimes = 0;
+    bool Completed = true;
+
+    friend bool operator==(const PublicSystemRecord&, const PublicSystemRecord&) = default;
+};
+
+// A user's totals and options, section Personal\<user>\System.
+struct SystemRecord {
+    bool IsAllRight = false;
+    ClockMark Start;
+    ClockMark Last;
+    std::int32_t Time = 0;
+    std::int16_t StartingTimes = 0;
+    std::int16_t EndingTimes = 0;
+    std::int16_t OverLapTime = 5;
+    std::int16_t DayGraphMax = 3600;
+    std::int32_t MonthGraphMax = 1440;
+    std::int32_t YearGraphMax = 8760;
+    bool MSG = true;
+    std::int16_t MSGCount = 0;
+    bool MSGAI = true;
+    bool KeepWatchApplication = true;
+    std::string ActivedApplication;
+    bool CheckFreeSpace = true;
+    bool Timer = false;
+    bool Completed = true;
+    bool ShowSysInfo = true;
+    bool FileBackup = true;
+    bool CloseMSG = true;
+    float CloseMSGTime = 4.0F;
+    std::string InfoFormat = kDefaultInfoFormat;
+    std::int32_t NextPertyTime = 50;
+
+    friend bool operator==(const SystemRecord&, const SystemRecord&) = default;
+};
+
+// A measurement unit's totals: Public\System, Group\<group>\System or a personal section.
+struct GroupSystemRecord {
+    ClockMark Start;
+    ClockMark Last;
+    std::int32_t Time = 0;
+    std::int16_t StartingTimes = 0;
+    std::int16_t EndingTimes = 0;
+    bool Completed = true;
+
+    friend bool operator==(const GroupSystemRecord&, const GroupSystemRecord&) = default;
+};
+
+} // namespace kalvora
