@@ -1,10 +1,18 @@
+#include "core/DurationFormat.h"
 #include "ctl/Commands.h"
+#include "storage/ValueText.h"
 
 namespace kalvora::ctl {
 
 int RunFormat(Context& ctx)
 {
-    return Failure(ctx, "まだ使えません");
+    if (ctx.args.size() != 2)
+        return Failure(ctx, "使い方: kalvoctl format TEMPLATE SECONDS");
+    const auto seconds = ParseInt32Text(ctx.args[1]);
+    if (!seconds || ctx.args[1].find_first_not_of("-0123456789") != std::string::npos)
+        return Failure(ctx, "秒数は整数で指定してください: " + ctx.args[1]);
+    ctx.out << FormatDuration(SecondsDuration(*seconds), ctx.args[0]) << "\n";
+    return 0;
 }
 
 } // namespace kalvora::ctl
