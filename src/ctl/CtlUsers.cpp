@@ -1,20 +1,116 @@
 #include "ctl/Commands.h"
+#include "ctl/Csv.h"
+
+#include "platform/FileSystem.h"
+#include "storage/UserRecordCodec.h"
+#include "storage/ValueText.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
 
 namespace kalvora::ctl {
+namespace {
+
+using RowMaker = std::function<Result<std::vector<std::string>>(std::string_view record,
+                                                                std::size_t index)>;
+
+std::optional<std::string> FileArgument(Context& ctx, const char* defaultName)
+{
+    if (ctx.args.size() == 1)
+        return ctx.args[0];
+    if (ctx.args.empty() && defaultName != nullptr)
+        return ctx.home + defaultName;
+    return std::nullopt;
+}
+
+// Every record is decoded before the first row is printed, so a broken record leaves no
+// half-written table. The file is only read; a dump never creates it.
+int DumpRecords(Context& ctx, const std::string& path, std::size_t length,
+                const std::vector<std::string>& header, const RowMaker& makeRow)
+{
+    auto data = PosixFiles().ReadAll(path);
+    if (!data)
+        return Failure(ctx, path + ": " + data.error().description);
+    const std::size_t count = data->size() / length;
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto row = makeRow(std::string_view(*data).substr(i * length, length), i);
+        if (!row)
+            return Failure(ctx, RecordError(path, static_cast<std::int64_t>(i + 1), row.error())
+                                    .description);
+        rows.push_back(std::move(*row));
+    }
+    WriteCsvRow(ctx.out, header);
+    for (const auto& row : rows)
+        WriteCsvRow(ctx.out, row);
+    if (const std::size_t rest = data->size() % length; rest != 0)
+        ctx.err << "kalvoctl: " << path << ": 末尾の " << rest << " バイトは " << length
+                << " バイトに満たない不完全なレコードのため出力しません。\n";
+    return 0;
+}
+
+} // namespace
 
 int RunUsers(Context& ctx)
 {
-    return Failure(ctx, "まだ使えません");
+    const auto path = FileArgument(ctx, "Users.sys");
+    if (!path)
+        return Failure(ctx, "使い方: kalvoctl users [FILE]");
+    // The password is left out on purpose: it is a secret even as a digest.
+    return DumpRecords(
+        ctx, *path, kUserRecordLength,
+        {"No", "Name", "AccessMode", "GroupName", "UsePassWord", "CheckSysEdit", "CheckUserEdit",
+         "CheckMaintenance", "CheckSetup", "CheckSystem", "CheckGraph", "CheckDiary",
+         "CheckTimer"},
+        [](std::string_view bytes, std::size_t index) -> Result<std::vector<std::string>> {
+            auto u = DecodeUser(bytes);
+            if (!u)
+                return std::unexpected(u.error());
+            return std::vector<std::string>{
+                std::to_string(index + 1),    u->Name,
+                std::to_string(u->AccessMode), u->GroupName,
+                BoolText(u->UsePassWord),     BoolText(u->CheckSysEdit),
+                BoolText(u->CheckUserEdit),   BoolText(u->CheckMaintenance),
+                BoolText(u->CheckSetup),      BoolText(u->CheckSystem),
+                BoolText(u->CheckGraph),      BoolText(u->CheckDiary),
+                BoolText(u->CheckTimer)};
+        });
 }
 
 int RunGroups(Context& ctx)
 {
-    return Failure(ctx, "まだ使えません");
+    const auto path = FileArgument(ctx, "Group.sys");
+    if (!path)
+        return Failure(ctx, "使い方: kalvoctl groups [FILE]");
+    return DumpRecords(
+        ctx, *path, kGroupRecordLength,
+        {"No", "GroupName", "HasManager", "Manager", "UseEntryPassWord", "AutoDelete", "Message"},
+        [](std::string_view bytes, std::size_t index) -> Result<std::vector<std::string>> {
+            auto g = DecodeGroup(bytes);
+            if (!g)
+                return std::unexpected(g.error());
+            return std::vector<std::string>{std::to_string(index + 1), g->GroupName,
+                                            BoolText(g->HasManager),   g->Manager,
+                                            BoolText(g->UseEntryPassWord),
+                                            BoolText(g->AutoDelete),   g->Message};
+        });
 }
 
 int RunEntries(Context& ctx)
 {
-    return Failure(ctx, "まだ使えません");
+    const auto path = FileArgument(ctx, nullptr);
+    if (!path)
+        return Failure(ctx, "使い方: kalvoctl entries FILE");
+    return DumpRecords(
+        ctx, *path, kEntryRecordLength, {"Slot", "EntryName"},
+        [](std::string_view bytes, std::size_t index) -> Result<std::vector<std::string>> {
+            auto name = DecodeEntry(bytes);
+            if (!name)
+                return std::unexpected(name.error());
+            return std::vector<std::string>{std::to_string(index), std::move(*name)};
+        });
 }
 
 } // namespace kalvora::ctl
