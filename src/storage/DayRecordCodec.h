@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/ClockMark.h"
+#include "storage/DayRecord.h"
+
+#include <string>
+#include <string_view>
+
+namespace kalvora {
+
+// The 78-byte packed little-endian form of a day record: Time, Times, Hour(0..23), then the six
+// Longs of Date from offset 54 without alignment padding.
+inline constexpr std::size_t kDayRecordDateOffset = 54;
+
+std::string PackDayRecord(const DayRecord& record);
+
+// Bytes missing at the end read as zeros, as a record read past the end of a file does.
+DayRecord UnpackDayRecord(std::string_view bytes);
+
+// Only the Date part, for scans that compare dates without decoding whole records.
+ClockMark UnpackDayDate(std::string_view bytes);
+
+} // namespace kalvora
