@@ -1,10 +1,57 @@
 #include "ctl/Commands.h"
+#include "ctl/Csv.h"
+#include "platform/FileSystem.h"
+#include "storage/DayRecordCodec.h"
+
+#include <cstdio>
 
 namespace kalvora::ctl {
+namespace {
+
+std::vector<std::string> Header()
+{
+    std::vector<std::string> fields = {"No",     "Year", "Month", "Day", "Hour",
+                                       "Minute", "Second", "Time", "Times"};
+    for (int h = 0; h < 24; ++h) {
+        char name[8];
+        std::snprintf(name, sizeof name, "H%02d", h);
+        fields.emplace_back(name);
+    }
+    return fields;
+}
+
+std::vector<std::string> Row(std::size_t number, const DayRecord& r)
+{
+    std::vector<std::string> fields = {
+        std::to_string(number),      std::to_string(r.Date.Year),   std::to_string(r.Date.Month),
+        std::to_string(r.Date.Day),  std::to_string(r.Date.Hour),   std::to_string(r.Date.Minute),
+        std::to_string(r.Date.Second), std::to_string(r.Time),      std::to_string(r.Times)};
+    for (const std::int16_t seconds : r.Hour)
+        fields.push_back(std::to_string(seconds));
+    return fields;
+}
+
+} // namespace
 
 int RunRecords(Context& ctx)
 {
-    return Failure(ctx, "まだ使えません");
+    if (ctx.args.size() != 1)
+        return Failure(ctx, "使い方: kalvoctl records FILE");
+    const std::string& path = ctx.args[0];
+    auto bytes = PosixFiles().ReadAll(path);
+    if (!bytes)
+        return Failure(ctx, path + ": " + bytes.error().description);
+
+    const std::string_view data = *bytes;
+    const std::size_t count = data.size() / kDayRecordSize;
+    WriteCsvRow(ctx.out, Header());
+    for (std::size_t i = 0; i < count; ++i)
+        WriteCsvRow(ctx.out, Row(i + 1, UnpackDayRecord(data.substr(i * kDayRecordSize,
+                                                                     kDayRecordSize))));
+    if (const std::size_t rest = data.size() % kDayRecordSize; rest != 0)
+        ctx.err << "kalvoctl: " << path << ": 末尾の " << rest
+                << " バイトは 1 件分に足りないため出力しません\n";
+    return 0;
 }
 
 } // namespace kalvora::ctl

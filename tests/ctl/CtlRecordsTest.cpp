@@ -1,0 +1,51 @@
+#include "support/RunCommand.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kalvora::test;
+
+namespace {
+
+const std::string kHeader = "No,Year,Month,Day,Hour,Minute,Second,Time,Times,"
+                            "H00,H01,H02,H03,H04,H05,H06,H07,H08,H09,H10,H11,"
+                            "H12,H13,H14,H15,H16,H17,H18,H19,H20,H21,H22,H23\r\n";
+const std::string kFirst =
+    "1,1996,5,25,9,3,7,3661,2,1,0,0,0,0,0,0,0,0,3600,0,0,0,0,0,0,0,0,0,0,0,0,0,60\r\n";
+const std::string kSecond =
+    "2,1996,5,26,23,59,59,-1,-2,-32768,0,0,0,0,-300,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,32767\r\n";
+
+TEST(CtlRecords, PrintsEveryWholeRecordInFileOrder)
+{
+    TempFolder home;
+    const auto r = RunCtl(home.Path(), {"records", DataFile("rec_two.KVD")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kHeader + kFirst + kSecond);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CtlRecords, APartialRecordIsReportedNotPrinted)
+{
+    TempFolder home;
+    const auto r = RunCtl(home.Path(), {"records", DataFile("rec_partial.KVD")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kHeader + kFirst);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_NE(r.err.find("22 バイト"), std::string::npos) << r.err;
+}
+
+TEST(CtlRecords, AMissingFileIsAnErrorAndStaysMissing)
+{
+    TempFolder home;
+    const std::string missing = home / "Kalvo.KVD";
+    const auto r = RunCtl(home.Path(), {"records", missing});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kalvoctl: ", 0), 0U) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_FALSE(Exists(missing));
+}
+
+} // namespace
