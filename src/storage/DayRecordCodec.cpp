@@ -1,20 +1,14 @@
 #include "storage/DayRecordCodec.h"
 
-#include <array>
 #include <cstdint>
 
 namespace kalvora {
 namespace {
 
-using Bytes = std::array<unsigned char, kDayRecordSize>;
-
-Bytes ZeroFilled(std::string_view bytes)
+// Bytes past the end of `in` read as zeros.
+unsigned Byte(std::string_view in, std::size_t at)
 {
-    Bytes out{};
-    const std::size_t n = bytes.size() < out.size() ? bytes.size() : out.size();
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(bytes[i]);
-    return out;
+    return at < in.size() ? static_cast<unsigned char>(in[at]) : 0U;
 }
 
 void Put16(std::string& out, std::size_t at, std::int16_t value)
@@ -31,21 +25,21 @@ void Put32(std::string& out, std::size_t at, std::int32_t value)
         out[at + i] = static_cast<char>((u >> (8 * i)) & 0xFFU);
 }
 
-std::int16_t Get16(const Bytes& in, std::size_t at)
+std::int16_t Get16(std::string_view in, std::size_t at)
 {
-    const auto u = static_cast<std::uint16_t>(in[at] | in[at + 1] << 8);
+    const auto u = static_cast<std::uint16_t>(Byte(in, at) | Byte(in, at + 1) << 8);
     return static_cast<std::int16_t>(u);
 }
 
-std::int32_t Get32(const Bytes& in, std::size_t at)
+std::int32_t Get32(std::string_view in, std::size_t at)
 {
     std::uint32_t u = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        u |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
+        u |= static_cast<std::uint32_t>(Byte(in, at + i)) << (8 * i);
     return static_cast<std::int32_t>(u);
 }
 
-ClockMark GetDate(const Bytes& in)
+ClockMark GetDate(std::string_view in)
 {
     const std::size_t d = kDayRecordDateOffset;
     return ClockMark{Get32(in, d), Get32(in, d + 4), Get32(in, d + 8),
@@ -73,7 +67,7 @@ std::string PackDayRecord(const DayRecord& record)
 
 DayRecord UnpackDayRecord(std::string_view bytes)
 {
-    const Bytes in = ZeroFilled(bytes);
+    const std::string_view in = bytes.substr(0, kDayRecordSize);
     DayRecord record;
     record.Time = Get32(in, 0);
     record.Times = Get16(in, 4);
@@ -85,7 +79,7 @@ DayRecord UnpackDayRecord(std::string_view bytes)
 
 ClockMark UnpackDayDate(std::string_view bytes)
 {
-    return GetDate(ZeroFilled(bytes));
+    return GetDate(bytes.substr(0, kDayRecordSize));
 }
 
 } // namespace kalvora
