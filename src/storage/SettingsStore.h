@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kalvora {
+
+// Key/value pairs of one section, in store order.
+using SettingValues = std::vector<std::pair<std::string, std::string>>;
+
+// The per-user settings of "Kalvora": section -> key -> text. Sections are names with "\"
+// separators, each "\" opening a nested section; section and key are matched without regard
+// to ASCII letter case, as the registry does.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    // Creates the section if needed and sets the value; an existing key keeps its place.
+    virtual Status SaveValue(const std::string& section, const std::string& key,
+                             const std::string& value) = 0;
+
+    // The stored text, or `defaultText` when the section or the key does not exist.
+    virtual Result<std::string> GetValue(const std::string& section, const std::string& key,
+                                         const std::string& defaultText) = 0;
+
+    // Both given: one key. Section only: the section and all its subsections. Neither:
+    // everything. Removing what is not there succeeds; a key without a section is an error.
+    virtual Status DeleteValues(std::optional<std::string> section = {},
+                                std::optional<std::string> key = {}) = 0;
+
+    // The section's pairs in store order; nullopt when no such section exists. A section that
+    // holds only subsections exists and has no pairs.
+    virtual Result<std::optional<SettingValues>> GetAllValues(const std::string& section) = 0;
+
+    // Sets every pair in one transaction, so readers see the section all old or all new.
+    virtual Status SaveValues(const std::string& section, const SettingValues& values) = 0;
+};
+
+} // namespace kalvora

@@ -1,0 +1,310 @@
+#include "storage/SqliteSettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+
+namespace kalvora {
+namespace {
+
+// Long enough for kalvoctl's short writes, short enough not to stall the one-second tick.
+constexpr int kBusyTimeoutMs = 1000;
+
+// "\" separates section levels, so the LIKE escape has to be another character. The queries
+// below spell it out as ESCAPE '!'.
+constexpr char kLikeEscape = '!';
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS registry("
+    " section TEXT NOT NULL COLLATE NOCASE,"
+    " key TEXT NOT NULL COLLATE NOCASE,"
+    " value TEXT NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS registry_section_key ON registry(section, key);";
+
+// The LIKE pattern of every subsection of `section`: the name taken literally, then "\".
+std::string SubsectionPattern(const std::string& section)
+{
+    std::string pattern;
+    pattern.reserve(section.size() + 4);
+    for (const char c : section) {
+        if (c == '%' || c == '_' || c == kLikeEscape)
+            pattern += kLikeEscape;
+        pattern += c;
+    }
+    pattern += "\\%";
+    return pattern;
+}
+
+// SQLite takes some short foreign files (one byte) for an empty database and writes over
+// them, so a file with bytes but without the database header is refused before SQLite opens it.
+// An empty file is fine: a WAL database that was never checkpointed has an empty main file.
+bool LooksLikeForeignFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false; // missing or unreadable: SQLite creates it or reports why it cannot
+    char header[16] = {};
+    in.read(header, sizeof header);
+    const std::streamsize got = in.gcount();
+    if (got == 0)
+        return false;
+    return got < static_cast<std::streamsize>(sizeof header) ||
+           std::memcmp(header, "SQLite format 3", sizeof header) != 0;
+}
+
+// Binds a text by pointer, without a copy: the string must live until the statement has been
+// stepped (Use drops the bindings when it ends).
+int BindText(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        return SQLITE_TOOBIG;
+    return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                             SQLITE_STATIC);
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int bytes = sqlite3_column_bytes(statement, column);
+    if (text == nullptr || bytes <= 0)
+        return {};
+    return std::string(text, static_cast<std::size_t>(bytes));
+}
+
+// One use of a prepared statement: reset and unbound at the end, so no read stays open
+// between calls and no binding points at a string that is gone.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~Use()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    // Binds the texts to ?1, ?2, ...; SQLITE_OK or the first failure.
+    template <typename... Texts> int Bind(const Texts&... texts)
+    {
+        int index = 0;
+        int rc = SQLITE_OK;
+        ((rc = rc == SQLITE_OK ? BindText(m_statement, ++index, texts) : rc), ...);
+        return rc;
+    }
+    int Step() { return sqlite3_step(m_statement); }
+    sqlite3_stmt* Get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+std::string SectionKeyText(const std::string& section, const std::string& key)
+{
+    return "[" + section + "] " + key;
+}
+
+} // namespace
+
+Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(const std::string& path,
+                                                                       bool create)
+{
+    const std::string what = "設定ストア " + path + " を開けません";
+    if (LooksLikeForeignFile(path))
+        return Fail(SQLITE_NOTADB, what + ": " + sqlite3_errstr(SQLITE_NOTADB));
+
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // The store owns the handle from here, also when opening failed.
+    std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore(db));
+    if (rc != SQLITE_OK)
+        return std::unexpected(store->StoreError(rc, what));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema}) {
+        if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); r != SQLITE_OK)
+            return std::unexpected(store->StoreError(r, what));
+    }
+    if (auto prepared = store->Prepare(); !prepared)
+        return std::unexpected(
+            Error{prepared.error().code, what + ": " + prepared.error().description});
+    return store;
+}
+
+SqliteSettingsStore::~SqliteSettingsStore()
+{
+    for (sqlite3_stmt* statement : m_statements)
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(m_db);
+}
+
+Status SqliteSettingsStore::Prepare()
+{
+    static constexpr const char* kSql[kQueryCount] = {
+        // kUpsert: an existing key keeps its row, and so its place in store order.
+        "INSERT INTO registry(section, key, value) VALUES(?1, ?2, ?3)"
+        " ON CONFLICT(section, key) DO UPDATE SET value = excluded.value",
+        "SELECT value FROM registry WHERE section = ?1 AND key = ?2",
+        "SELECT key, value FROM registry WHERE section = ?1 ORDER BY rowid",
+        "SELECT 1 FROM registry WHERE section LIKE ?1 ESCAPE '!' LIMIT 1",
+        "DELETE FROM registry WHERE section = ?1 AND key = ?2",
+        "DELETE FROM registry WHERE section = ?1 OR section LIKE ?2 ESCAPE '!'",
+        "DELETE FROM registry",
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "ROLLBACK",
+    };
+    for (int i = 0; i < kQueryCount; ++i) {
+        const int rc = sqlite3_prepare_v3(m_db, kSql[i], -1, SQLITE_PREPARE_PERSISTENT,
+                                          &m_statements[i], nullptr);
+        if (rc != SQLITE_OK)
+            return std::unexpected(StoreError(rc, "SQL を準備できません"));
+    }
+    return {};
+}
+
+Error SqliteSettingsStore::StoreError(int rc, const std::string& what) const
+{
+    // The connection's message belongs to the failure only when it carries the same code.
+    const char* message =
+        m_db != nullptr && sqlite3_errcode(m_db) == rc ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    return Error{rc, what + ": " + message};
+}
+
+Status SqliteSettingsStore::Upsert(const std::string& section, const std::string& key,
+                                   const std::string& value)
+{
+    Use use(m_statements[kUpsert]);
+    int rc = use.Bind(section, key, value);
+    if (rc == SQLITE_OK)
+        rc = use.Step();
+    if (rc != SQLITE_DONE)
+        return std::unexpected(
+            StoreError(rc, "設定を書き込めません " + SectionKeyText(section, key)));
+    return {};
+}
+
+Status SqliteSettingsStore::SaveValue(const std::string& section, const std::string& key,
+                                      const std::string& value)
+{
+    return Upsert(section, key, value);
+}
+
+Status SqliteSettingsStore::SaveValues(const std::string& section, const SettingValues& values)
+{
+    if (values.empty())
+        return {};
+    auto run = [this](Query query) {
+        Use use(m_statements[query]);
+        return use.Step();
+    };
+    auto rollBack = [&] {
+        // Some failures (a full disk, I/O) have rolled the transaction back already.
+        if (sqlite3_get_autocommit(m_db) == 0)
+            run(kRollback);
+    };
+
+    if (const int rc = run(kBegin); rc != SQLITE_DONE)
+        return std::unexpected(StoreError(rc, "設定を書き込めません [" + section + "]"));
+    for (const auto& [key, value] : values) {
+        if (auto saved = Upsert(section, key, value); !saved) {
+            rollBack();
+            return saved;
+        }
+    }
+    if (const int rc = run(kCommit); rc != SQLITE_DONE) {
+        Error error = StoreError(rc, "設定を書き込めません [" + section + "]");
+        rollBack();
+        return std::unexpected(std::move(error));
+    }
+    return {};
+}
+
+Result<std::optional<std::string>> SqliteSettingsStore::FindValue(const std::string& section,
+                                                                  const std::string& key)
+{
+    Use use(m_statements[kSelectValue]);
+    int rc = use.Bind(section, key);
+    if (rc == SQLITE_OK)
+        rc = use.Step();
+    if (rc == SQLITE_ROW)
+        return ColumnText(use.Get(), 0);
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    return std::unexpected(StoreError(rc, "設定を読めません " + SectionKeyText(section, key)));
+}
+
+Result<std::string> SqliteSettingsStore::GetValue(const std::string& section,
+                                                  const std::string& key,
+                                                  const std::string& defaultText)
+{
+    auto found = FindValue(section, key);
+    if (!found)
+        return std::unexpected(std::move(found.error()));
+    return found->value_or(defaultText);
+}
+
+Result<std::optional<SettingValues>> SqliteSettingsStore::GetAllValues(const std::string& section)
+{
+    const std::string what = "設定を読めません [" + section + "]";
+    SettingValues values;
+    {
+        Use use(m_statements[kSelectSection]);
+        int rc = use.Bind(section);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = use.Step();
+            if (rc == SQLITE_ROW)
+                values.emplace_back(ColumnText(use.Get(), 0), ColumnText(use.Get(), 1));
+        }
+        if (rc != SQLITE_DONE)
+            return std::unexpected(StoreError(rc, what));
+    }
+    if (!values.empty())
+        return values;
+
+    // No values of its own: the section still exists when it has subsections.
+    const std::string pattern = SubsectionPattern(section);
+    Use use(m_statements[kSelectSubsection]);
+    int rc = use.Bind(pattern);
+    if (rc == SQLITE_OK)
+        rc = use.Step();
+    if (rc == SQLITE_ROW)
+        return SettingValues{};
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    return std::unexpected(StoreError(rc, what));
+}
+
+Status SqliteSettingsStore::DeleteValues(std::optional<std::string> section,
+                                         std::optional<std::string> key)
+{
+    if (key && !section)
+        return Fail(SQLITE_MISUSE, "セクションを指定せずにキーは削除できません: " + *key);
+    const std::string what = !section ? std::string("設定を削除できません")
+                             : key ? "設定を削除できません " + SectionKeyText(*section, *key)
+                                   : "設定を削除できません [" + *section + "]";
+    int rc = SQLITE_OK;
+    if (section && key) {
+        Use use(m_statements[kDeleteKey]);
+        rc = use.Bind(*section, *key);
+        if (rc == SQLITE_OK)
+            rc = use.Step();
+    } else if (section) {
+        const std::string pattern = SubsectionPattern(*section);
+        Use use(m_statements[kDeleteSection]);
+        rc = use.Bind(*section, pattern);
+        if (rc == SQLITE_OK)
+            rc = use.Step();
+    } else {
+        Use use(m_statements[kDeleteAll]);
+        rc = use.Step();
+    }
+    if (rc != SQLITE_DONE)
+        return std::unexpected(StoreError(rc, what));
+    return {};
+}
+
+} // namespace kalvora

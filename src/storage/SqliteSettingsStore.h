@@ -1,0 +1,63 @@
+#pragma once
+
+#include "storage/SettingsStore.h"
+
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kalvora {
+
+// The settings store in an SQLite database (Registry.db of the program folder): one table
+// registry(section, key, value), names compared with NOCASE, store order = rowid. WAL with
+// synchronous=NORMAL keeps the last commit through a crash without a sync per tick.
+class SqliteSettingsStore final : public SettingsStore {
+public:
+    // Opens the database, creating the file when `create` is set (never otherwise). A file
+    // that is not an SQLite database is an error with SQLITE_NOTADB and is left untouched.
+    static Result<std::unique_ptr<SqliteSettingsStore>> Open(const std::string& path,
+                                                             bool create = true);
+    ~SqliteSettingsStore() override;
+    SqliteSettingsStore(const SqliteSettingsStore&) = delete;
+    SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
+
+    Status SaveValue(const std::string& section, const std::string& key,
+                     const std::string& value) override;
+    Result<std::string> GetValue(const std::string& section, const std::string& key,
+                                 const std::string& defaultText) override;
+    Status DeleteValues(std::optional<std::string> section = {},
+                        std::optional<std::string> key = {}) override;
+    Result<std::optional<SettingValues>> GetAllValues(const std::string& section) override;
+    Status SaveValues(const std::string& section, const SettingValues& values) override;
+
+    // The stored text, or nullopt when the key is absent (GetValue cannot tell the two apart).
+    Result<std::optional<std::string>> FindValue(const std::string& section,
+                                                 const std::string& key);
+
+private:
+    enum Query : int {
+        kUpsert,
+        kSelectValue,
+        kSelectSection,
+        kSelectSubsection,
+        kDeleteKey,
+        kDeleteSection,
+        kDeleteAll,
+        kBegin,
+        kCommit,
+        kRollback,
+        kQueryCount,
+    };
+
+    explicit SqliteSettingsStore(sqlite3* db) : m_db(db) {}
+    Status Prepare();
+    Status Upsert(const std::string& section, const std::string& key, const std::string& value);
+    Error StoreError(int rc, const std::string& what) const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statements[kQueryCount] = {};
+};
+
+} // namespace kalvora

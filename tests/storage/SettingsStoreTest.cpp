@@ -1,0 +1,343 @@
+#include "storage/SqliteSettingsStore.h"
+#include "support/FaultySettingsStore.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+
+using namespace kalvora;
+using kalvora::test::Exists;
+using kalvora::test::FaultySettingsStore;
+using kalvora::test::ReadBytes;
+using kalvora::test::TempFolder;
+using kalvora::test::WriteBytes;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = SqliteSettingsStore::Open(m_path);
+        ASSERT_TRUE(opened) << opened.error().description;
+        m_store = std::move(*opened);
+    }
+
+    SqliteSettingsStore& Store() { return *m_store; }
+
+    void Save(const std::string& section, const std::string& key, const std::string& value)
+    {
+        auto saved = Store().SaveValue(section, key, value);
+        ASSERT_TRUE(saved) << saved.error().description;
+    }
+
+    std::optional<SettingValues> All(const std::string& section)
+    {
+        auto values = Store().GetAllValues(section);
+        EXPECT_TRUE(values) << values.error().description;
+        return values ? *values : std::nullopt;
+    }
+
+    std::vector<std::string> Keys(const std::string& section)
+    {
+        std::vector<std::string> keys;
+        if (auto values = All(section))
+            for (const auto& pair : *values)
+                keys.push_back(pair.first);
+        return keys;
+    }
+
+    // Every section name still holding a value.
+    std::set<std::string> Sections()
+    {
+        std::set<std::string> names;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_exec(
+            db, "SELECT DISTINCT section FROM registry",
+            [](void* out, int, char** row, char**) {
+                static_cast<std::set<std::string>*>(out)->insert(row[0]);
+                return 0;
+            },
+            &names, nullptr);
+        sqlite3_close(db);
+        return names;
+    }
+
+    TempFolder m_folder;
+    std::string m_path = m_folder / "Registry.db";
+    std::unique_ptr<SqliteSettingsStore> m_store;
+};
+
+using Pairs = SettingValues;
+
+} // namespace
+
+TEST_F(SettingsStoreTest, NamesMatchWithoutLetterCase)
+{
+    Save("Personal\\Taro\\System", "Time", "1");
+    EXPECT_EQ(Store().GetValue("personal\\TARO\\system", "TIME", "x").value(), "1");
+
+    // Writing under another spelling updates the same value; the first spelling stays.
+    Save("PERSONAL\\taro\\SYSTEM", "time", "2");
+    EXPECT_EQ(All("Personal\\Taro\\System"), (Pairs{{"Time", "2"}}));
+}
+
+TEST_F(SettingsStoreTest, StoreOrderIsInsertionOrderAndAnUpdateKeepsItsPlace)
+{
+    for (const char* key : {"Version", "Path", "Time", "Completed"})
+        Save("PublicSystem", key, "0");
+    Save("PublicSystem", "Path", "/p/");
+    EXPECT_EQ(All("PublicSystem"),
+              (Pairs{{"Version", "0"}, {"Path", "/p/"}, {"Time", "0"}, {"Completed", "0"}}));
+
+    // A key that was deleted comes back at the end.
+    ASSERT_TRUE(Store().DeleteValues("PublicSystem", "Version"));
+    Save("PublicSystem", "version", "210");
+    EXPECT_EQ(Keys("PublicSystem"),
+              (std::vector<std::string>{"Path", "Time", "Completed", "version"}));
+
+    ASSERT_TRUE(
+        Store().SaveValues("PublicSystem", {{"Completed", "True"}, {"Extra", "1"}, {"Time", "9"}}));
+    EXPECT_EQ(All("PublicSystem"), (Pairs{{"Path", "/p/"},
+                                          {"Time", "9"},
+                                          {"Completed", "True"},
+                                          {"version", "210"},
+                                          {"Extra", "1"}}));
+}
+
+TEST_F(SettingsStoreTest, GetValueGivesTheDefaultForAMissingSectionOrKey)
+{
+    Save("Personal\\taro\\System", "Time", "");
+    EXPECT_EQ(Store().GetValue("Personal\\taro\\System", "Time", "d").value(), "");
+    EXPECT_EQ(Store().GetValue("Personal\\taro\\System", "MSG", "True").value(), "True");
+    EXPECT_EQ(Store().GetValue("Personal\\hanako\\System", "Time", "0").value(), "0");
+    EXPECT_EQ(Store().FindValue("Personal\\taro\\System", "MSG").value(), std::nullopt);
+    EXPECT_EQ(Store().FindValue("Personal\\taro\\System", "time").value(), "");
+}
+
+TEST_F(SettingsStoreTest, NoSuchSectionIsNotAnEmptySection)
+{
+    Save("Personal\\taro\\System", "Time", "5");
+    EXPECT_EQ(All("Personal\\taro\\System"), (Pairs{{"Time", "5"}}));
+    // A section with subsections only exists, holding no values, as a registry key would.
+    EXPECT_EQ(All("Personal\\taro"), Pairs{});
+    EXPECT_EQ(All("Personal"), Pairs{});
+    EXPECT_EQ(All("Personal\\ta"), std::nullopt);
+    EXPECT_EQ(All("Personal\\taro\\System\\More"), std::nullopt);
+    EXPECT_EQ(All("Public\\System"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, DeletingASectionTakesItsSubsectionsAndNothingElse)
+{
+    const std::vector<std::string> all = {
+        "Personal",
+        "Personal\\taro",
+        "Personal\\taro\\System",
+        "Personal\\TARO\\Diaries",
+        "Personal\\taro2",
+        "Personal\\taro2\\System",
+        "Personal\\tar",
+        "Per%",
+        "Per%\\System",
+        "a_c\\System",
+        "abc\\System",
+        "x!y\\System",
+        "x!!y\\System",
+        "xy\\System",
+        "100%\\x",
+        "1000\\x",
+        "Public\\System",
+    };
+    const struct Case {
+        std::string section;
+        std::set<std::string> removed;
+    } cases[] = {
+        {"Personal\\taro", {"Personal\\taro", "Personal\\taro\\System", "Personal\\TARO\\Diaries"}},
+        {"personal\\TARO\\system", {"Personal\\taro\\System"}},
+        {"Per%", {"Per%", "Per%\\System"}},
+        {"a_c", {"a_c\\System"}},
+        {"x!y", {"x!y\\System"}},
+        {"x!!y", {"x!!y\\System"}},
+        {"100%", {"100%\\x"}},
+        {"Personal\\ta", {}},
+        {"Nothing", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        ASSERT_TRUE(Store().DeleteValues());
+        for (const auto& section : all)
+            Save(section, "K", "v");
+        ASSERT_TRUE(Store().DeleteValues(c.section));
+        std::set<std::string> want;
+        for (const auto& section : all)
+            if (!c.removed.contains(section))
+                want.insert(section);
+        EXPECT_EQ(Sections(), want);
+    }
+}
+
+TEST_F(SettingsStoreTest, DeletingOneKeyOrEverything)
+{
+    Save("Personal\\taro\\System", "Time", "1");
+    Save("Personal\\taro\\System", "MSG", "True");
+    Save("Personal\\taro\\System\\Sub", "Time", "2");
+    ASSERT_TRUE(Store().DeleteValues("personal\\taro\\system", "TIME"));
+    EXPECT_EQ(All("Personal\\taro\\System"), (Pairs{{"MSG", "True"}}));
+    EXPECT_EQ(All("Personal\\taro\\System\\Sub"), (Pairs{{"Time", "2"}}));
+    EXPECT_TRUE(Store().DeleteValues("Personal\\taro\\System", "Missing"));
+
+    auto keyOnly = Store().DeleteValues(std::nullopt, "Time");
+    ASSERT_FALSE(keyOnly);
+    EXPECT_EQ(keyOnly.error().code, SQLITE_MISUSE);
+
+    ASSERT_TRUE(Store().DeleteValues());
+    EXPECT_EQ(Sections(), std::set<std::string>{});
+    EXPECT_EQ(All("Personal"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, NamesAndValuesAreBoundNotSpliced)
+{
+    const std::string odd = "it's \"odd\"'); DROP TABLE registry; --";
+    Save(odd, odd, odd);
+    Save("Personal\\太郎\\System", "ActivedApplication", "メモ帳 ～ 無題");
+    Save("Personal\\太郎\\System", "Empty", "");
+    EXPECT_EQ(All(odd), (Pairs{{odd, odd}}));
+    EXPECT_EQ(All("Personal\\太郎\\System"),
+              (Pairs{{"ActivedApplication", "メモ帳 ～ 無題"}, {"Empty", ""}}));
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopeningAndTheFileIsPlainSqliteInWalMode)
+{
+    Save("PublicSystem", "Time", "42");
+    m_store.reset();
+    auto reopened = SqliteSettingsStore::Open(m_path, false);
+    ASSERT_TRUE(reopened) << reopened.error().description;
+    EXPECT_EQ((*reopened)->GetValue("PublicSystem", "Time", "0").value(), "42");
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string rows;
+    sqlite3_exec(
+        db, "PRAGMA journal_mode; SELECT * FROM registry",
+        [](void* out, int columns, char** row, char**) {
+            for (int i = 0; i < columns; ++i)
+                *static_cast<std::string*>(out) += std::string(row[i]) + "|";
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, "wal|PublicSystem|Time|42|");
+}
+
+TEST_F(SettingsStoreTest, AFailingWriteOfARecordLeavesTheOldRecordWhole)
+{
+    const Pairs oldRecord = {{"A", "1"}, {"B", "1"}, {"C", "1"}};
+    ASSERT_TRUE(Store().SaveValues("Unit", oldRecord));
+
+    // A trigger makes the second key of the next write fail, after the first has been written.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER fail BEFORE UPDATE ON registry WHEN NEW.key = 'B'"
+                           " BEGIN SELECT RAISE(ABORT, 'disk on fire'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    auto saved = Store().SaveValues("Unit", {{"A", "2"}, {"B", "2"}, {"C", "2"}});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, SQLITE_CONSTRAINT);
+    EXPECT_NE(saved.error().description.find("[Unit] B"), std::string::npos);
+    EXPECT_NE(saved.error().description.find("disk on fire"), std::string::npos);
+    EXPECT_EQ(All("Unit"), oldRecord);
+
+    // No transaction is left open: the next writes go through.
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER fail", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(Store().SaveValues("Unit", {{"A", "3"}, {"B", "3"}, {"C", "3"}}));
+    Save("Unit", "C", "4");
+    EXPECT_EQ(All("Unit"), (Pairs{{"A", "3"}, {"B", "3"}, {"C", "4"}}));
+}
+
+TEST_F(SettingsStoreTest, ALockedDatabaseIsAnErrorAfterTheBusyTimeout)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto saved = Store().SaveValues("Unit", {{"A", "1"}});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, SQLITE_BUSY);
+    EXPECT_NE(saved.error().description.find("[Unit]"), std::string::npos);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_TRUE(Store().SaveValues("Unit", {{"A", "1"}}));
+}
+
+TEST(SqliteSettingsStore, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
+{
+    std::string random(5000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919 + 13) % 251);
+    // One byte is the case SQLite itself would take for an empty database and overwrite.
+    for (const std::string& bytes : {std::string("x"), std::string("not a database at all\n"),
+                                     std::string(100, '\xff'), random}) {
+        for (const bool create : {true, false}) {
+            SCOPED_TRACE(std::to_string(bytes.size()) + (create ? " create" : " no create"));
+            TempFolder folder;
+            const std::string path = folder / "Registry.db";
+            WriteBytes(path, bytes);
+            auto opened = SqliteSettingsStore::Open(path, create);
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().code, SQLITE_NOTADB);
+            EXPECT_NE(opened.error().description.find(path), std::string::npos);
+            EXPECT_NE(opened.error().description.find("file is not a database"), std::string::npos)
+                << opened.error().description;
+            EXPECT_EQ(ReadBytes(path), bytes);
+            EXPECT_FALSE(Exists(path + "-wal"));
+            EXPECT_FALSE(Exists(path + "-shm"));
+        }
+    }
+}
+
+TEST(SqliteSettingsStore, OpeningWithoutCreateNeverMakesTheFile)
+{
+    TempFolder folder;
+    const std::string path = folder / "Registry.db";
+    auto opened = SqliteSettingsStore::Open(path, false);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, SQLITE_CANTOPEN);
+    EXPECT_NE(opened.error().description.find(path), std::string::npos);
+    EXPECT_FALSE(Exists(path));
+
+    auto noFolder = SqliteSettingsStore::Open(folder / "missing/Registry.db");
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().code, SQLITE_CANTOPEN);
+
+    // An empty file is an empty database (a WAL database may look like that before a checkpoint).
+    WriteBytes(path, "");
+    auto empty = SqliteSettingsStore::Open(path, false);
+    ASSERT_TRUE(empty) << empty.error().description;
+    EXPECT_EQ((*empty)->GetAllValues("PublicSystem").value(), std::nullopt);
+}
+
+TEST(FaultySettingsStore, FailsAfterTheGivenNumberOfOperationsUntilHealed)
+{
+    TempFolder folder;
+    auto inner = SqliteSettingsStore::Open(folder / "Registry.db");
+    ASSERT_TRUE(inner);
+    FaultySettingsStore store(**inner);
+    store.FailAfter(2);
+    EXPECT_TRUE(store.SaveValues("S", {{"A", "1"}, {"B", "2"}}));
+    EXPECT_EQ(store.GetValue("S", "A", "").value(), "1");
+    auto failed = store.SaveValue("S", "A", "3");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, SQLITE_IOERR);
+    EXPECT_FALSE(store.GetAllValues("S"));
+    EXPECT_FALSE(store.DeleteValues("S"));
+    store.Heal();
+    EXPECT_EQ(store.GetAllValues("S").value(), (Pairs{{"A", "1"}, {"B", "2"}}));
+    EXPECT_EQ(store.Operations(), 6);
+    EXPECT_EQ(store.Failures(), 3);
+}
