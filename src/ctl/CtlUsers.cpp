@@ -12,8 +12,8 @@
 namespace kalvora::ctl {
 namespace {
 
-using RowMaker = std::function<Result<std::vector<std::string>>(std::string_view record,
-                                                                std::size_t index)>;
+using RowMaker =
+    std::function<Result<std::vector<std::string>>(std::string_view record, std::size_t index)>;
 
 std::optional<std::string> FileArgument(Context& ctx, const char* defaultName)
 {
@@ -38,8 +38,8 @@ int DumpRecords(Context& ctx, const std::string& path, std::size_t length,
     for (std::size_t i = 0; i < count; ++i) {
         auto row = makeRow(std::string_view(*data).substr(i * length, length), i);
         if (!row)
-            return Failure(ctx, RecordError(path, static_cast<std::int64_t>(i + 1), row.error())
-                                    .description);
+            return Failure(
+                ctx, RecordError(path, static_cast<std::int64_t>(i + 1), row.error()).description);
         rows.push_back(std::move(*row));
     }
     WriteCsvRow(ctx.out, header);
@@ -62,19 +62,18 @@ int RunUsers(Context& ctx)
     return DumpRecords(
         ctx, *path, kUserRecordLength,
         {"No", "Name", "AccessMode", "GroupName", "UsePassWord", "CheckSysEdit", "CheckUserEdit",
-         "CheckMaintenance", "CheckSetup", "CheckSystem", "CheckGraph", "CheckDiary",
-         "CheckTimer"},
+         "CheckMaintenance", "CheckSetup", "CheckSystem", "CheckGraph", "CheckDiary", "CheckTimer"},
         [](std::string_view bytes, std::size_t index) -> Result<std::vector<std::string>> {
             auto u = DecodeUser(bytes);
             if (!u)
                 return std::unexpected(u.error());
             return std::vector<std::string>{
-                std::to_string(index + 1),    u->Name,
+                std::to_string(index + 1),     u->Name,
                 std::to_string(u->AccessMode), u->GroupName,
-                BoolText(u->UsePassWord),     BoolText(u->CheckSysEdit),
-                BoolText(u->CheckUserEdit),   BoolText(u->CheckMaintenance),
-                BoolText(u->CheckSetup),      BoolText(u->CheckSystem),
-                BoolText(u->CheckGraph),      BoolText(u->CheckDiary),
+                BoolText(u->UsePassWord),      BoolText(u->CheckSysEdit),
+                BoolText(u->CheckUserEdit),    BoolText(u->CheckMaintenance),
+                BoolText(u->CheckSetup),       BoolText(u->CheckSystem),
+                BoolText(u->CheckGraph),       BoolText(u->CheckDiary),
                 BoolText(u->CheckTimer)};
         });
 }
@@ -91,10 +90,13 @@ int RunGroups(Context& ctx)
             auto g = DecodeGroup(bytes);
             if (!g)
                 return std::unexpected(g.error());
-            return std::vector<std::string>{std::to_string(index + 1), g->GroupName,
-                                            BoolText(g->HasManager),   g->Manager,
+            return std::vector<std::string>{std::to_string(index + 1),
+                                            g->GroupName,
+                                            BoolText(g->HasManager),
+                                            g->Manager,
                                             BoolText(g->UseEntryPassWord),
-                                            BoolText(g->AutoDelete),   g->Message};
+                                            BoolText(g->AutoDelete),
+                                            g->Message};
         });
 }
 

@@ -84,9 +84,8 @@ struct RecordRead {
     std::optional<std::string> bytes; // nullopt past the last whole record
 };
 
-Result<RecordRead> ReadRecordBytes(FileSystem& fs, const std::string& path,
-                                                   std::size_t length,
-                                                   std::optional<std::int32_t> number)
+Result<RecordRead> ReadRecordBytes(FileSystem& fs, const std::string& path, std::size_t length,
+                                   std::optional<std::int32_t> number)
 {
     auto file = OpenForReading(fs, path);
     if (!file)
@@ -134,7 +133,8 @@ Result<std::int32_t> FindIn(std::string_view data, std::size_t length, KeyDecode
     for (std::size_t i = 0; i < count; ++i) {
         auto key = decodeKey(data.substr(i * length, length));
         if (!key)
-            return std::unexpected(RecordError(path, static_cast<std::int64_t>(i + 1), key.error()));
+            return std::unexpected(
+                RecordError(path, static_cast<std::int64_t>(i + 1), key.error()));
         if (matches(*key))
             return static_cast<std::int32_t>(i + 1);
     }
@@ -202,7 +202,8 @@ Result<Record> DecodeAt(std::string_view data, std::int32_t number, std::size_t 
 
 NameMatch TrimmedEquals(std::string_view name)
 {
-    return [wanted = TrimSpaces(name)](const std::string& key) { return TrimSpaces(key) == wanted; };
+    return
+        [wanted = TrimSpaces(name)](const std::string& key) { return TrimSpaces(key) == wanted; };
 }
 
 NameMatch ExactlyEquals(std::string_view name)
@@ -212,8 +213,7 @@ NameMatch ExactlyEquals(std::string_view name)
 
 } // namespace
 
-UserFiles::UserFiles(FileSystem& fs, const Locations& locations)
-    : m_fs(fs), m_locations(locations)
+UserFiles::UserFiles(FileSystem& fs, const Locations& locations) : m_fs(fs), m_locations(locations)
 {
 }
 
@@ -262,8 +262,8 @@ Status UserFiles::WriteUser(const UserRecord& record, std::optional<std::int32_t
 
 Result<std::int32_t> UserFiles::FindUser(std::string_view name, const Path& path)
 {
-    auto walk = FindInFile(m_fs, UsersPath(path), kUserRecordLength, DecodeUserName,
-                           TrimmedEquals(name));
+    auto walk =
+        FindInFile(m_fs, UsersPath(path), kUserRecordLength, DecodeUserName, TrimmedEquals(name));
     if (!walk)
         return std::unexpected(walk.error());
     return walk->found;
@@ -358,10 +358,11 @@ Result<EntryList> UserFiles::ReadEntries(const Path& path)
     EntryList names;
     const std::size_t whole = data->size() / kEntryRecordLength;
     for (std::size_t i = 0; i < whole; ++i) {
-        auto name = DecodeEntry(std::string_view(*data).substr(i * kEntryRecordLength,
-                                                               kEntryRecordLength));
+        auto name =
+            DecodeEntry(std::string_view(*data).substr(i * kEntryRecordLength, kEntryRecordLength));
         if (!name)
-            return std::unexpected(RecordError(file, static_cast<std::int64_t>(i + 1), name.error()));
+            return std::unexpected(
+                RecordError(file, static_cast<std::int64_t>(i + 1), name.error()));
         names[i] = std::move(*name);
     }
     return names;
@@ -375,7 +376,8 @@ Status UserFiles::WriteEntries(std::span<const std::string> names, const Path& p
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto record = EncodeEntry(names[i]);
         if (!record)
-            return std::unexpected(RecordError(file, static_cast<std::int64_t>(i + 1), record.error()));
+            return std::unexpected(
+                RecordError(file, static_cast<std::int64_t>(i + 1), record.error()));
         bytes += *record;
     }
     auto opened = OpenForWriting(m_fs, file);

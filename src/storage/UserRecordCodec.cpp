@@ -107,9 +107,9 @@ Result<std::string> EncodeUser(const UserRecord& record)
     w.Codes(*group);
     w.Bool(record.UsePassWord);
     w.Int32(record.PassWord);
-    for (const bool flag : {record.CheckSysEdit, record.CheckUserEdit, record.CheckMaintenance,
-                            record.CheckSetup, record.CheckSystem, record.CheckGraph,
-                            record.CheckDiary, record.CheckTimer})
+    for (const bool flag :
+         {record.CheckSysEdit, record.CheckUserEdit, record.CheckMaintenance, record.CheckSetup,
+          record.CheckSystem, record.CheckGraph, record.CheckDiary, record.CheckTimer})
         w.Bool(flag);
     return w.Take();
 }
@@ -131,9 +131,9 @@ Result<UserRecord> DecodeUser(std::string_view bytes)
     record.GroupName = std::move(*group);
     record.UsePassWord = r.Bool();
     record.PassWord = r.Int32();
-    for (bool* flag : {&record.CheckSysEdit, &record.CheckUserEdit, &record.CheckMaintenance,
-                       &record.CheckSetup, &record.CheckSystem, &record.CheckGraph,
-                       &record.CheckDiary, &record.CheckTimer})
+    for (bool* flag :
+         {&record.CheckSysEdit, &record.CheckUserEdit, &record.CheckMaintenance, &record.CheckSetup,
+          &record.CheckSystem, &record.CheckGraph, &record.CheckDiary, &record.CheckTimer})
         *flag = r.Bool();
     return record;
 }

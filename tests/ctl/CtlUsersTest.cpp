@@ -87,11 +87,10 @@ TEST_F(CtlUsersTest, UsersListsEveryFieldButThePassword)
     const CommandResult r = RunCtl(home.Path(), {"users"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "No,Name,AccessMode,GroupName,UsePassWord,CheckSysEdit,CheckUserEdit,"
-              "CheckMaintenance,CheckSetup,CheckSystem,CheckGraph,CheckDiary,CheckTimer\r\n"
-              "1,山田,2,ｼｽﾃﾑ,True,True,False,False,True,False,True,False,True\r\n"
-              "2,Taro,0,,False,False,False,False,False,False,False,False,False\r\n");
+    EXPECT_EQ(r.out, "No,Name,AccessMode,GroupName,UsePassWord,CheckSysEdit,CheckUserEdit,"
+                     "CheckMaintenance,CheckSetup,CheckSystem,CheckGraph,CheckDiary,CheckTimer\r\n"
+                     "1,山田,2,ｼｽﾃﾑ,True,True,False,False,True,False,True,False,True\r\n"
+                     "2,Taro,0,,False,False,False,False,False,False,False,False,False\r\n");
     EXPECT_EQ(r.out.find("12345678"), std::string::npos);
     EXPECT_EQ(r.out.find("2000000001"), std::string::npos);
 }
@@ -134,7 +133,8 @@ TEST_F(CtlUsersTest, ATrailingPartialRecordIsReportedNotPrinted)
     };
     const Case cases[] = {
         {{"users", DataFile("users_partial.sys")}, "", "149 バイト"},
-        {{"entries", DataFile("entries_short.sys")}, "Slot,EntryName\r\n0,Taro\r\n1,\r\n",
+        {{"entries", DataFile("entries_short.sys")},
+         "Slot,EntryName\r\n0,Taro\r\n1,\r\n",
          "30 バイト"},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,9 @@ TEST_F(CtlUsersTest, ATrailingPartialRecordIsReportedNotPrinted)
 TEST_F(CtlUsersTest, MissingFilesAreErrorsAndNothingIsCreated)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"users"}, {"groups"}, {"entries", home / "Entry.sys"},
+        {"users"},
+        {"groups"},
+        {"entries", home / "Entry.sys"},
         {"users", home / "Personal/x.sys"},
     };
     for (const auto& args : cases) {

@@ -83,8 +83,8 @@ TEST(CodeText, ReadingStopsAtTheFirstZeroSlot)
 TEST(CodeText, ASlotThatIsNotOneCharacterIsAnError)
 {
     const std::vector<std::vector<std::int16_t>> cases = {
-        {'X', 0x82, 0xA0}, // two halves that would join into "ぁ" if converted together
-        {0x80},            // not a character of code page 932
+        {'X', 0x82, 0xA0},   // two halves that would join into "ぁ" if converted together
+        {0x80},              // not a character of code page 932
         {'A', Code(0x8220)}, // a lead byte with a trail byte it never takes
         {Code(0x4142)},      // two single-byte characters packed into one slot
     };

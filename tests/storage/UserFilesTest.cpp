@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvora;
 using namespace kalvora::test;
@@ -91,8 +92,8 @@ TEST_F(UserFilesTest, CountsWholeRecordsOnly)
         std::int32_t users;
         std::int32_t groups;
     };
-    const Case cases[] = {{0, 0, 0}, {150, 0, 0}, {151, 1, 0}, {300, 1, 0}, {302, 2, 0},
-                          {1300, 8, 2}, {1949, 12, 2}};
+    const Case cases[] = {{0, 0, 0},   {150, 0, 0},  {151, 1, 0},  {300, 1, 0},
+                          {302, 2, 0}, {1300, 8, 2}, {1949, 12, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         WriteBytes(Users(), std::string(c.bytes, '\0'));
@@ -233,6 +234,11 @@ TEST_F(UserFilesTest, FindUserTrimsBothNamesButFindGroupComparesExactly)
     EXPECT_EQ(files.FindGroup("開発").value(), 2);
     EXPECT_EQ(files.FindGroup(" Team ").value(), 0);
     EXPECT_EQ(files.FindGroup("team").value(), 0);
+
+    UserRecord padded;
+    padded.Name = "  Jiro ";
+    ASSERT_TRUE(files.WriteUser(padded).has_value());
+    EXPECT_EQ(files.FindUser("Jiro").value(), 3) << "the stored name is trimmed too";
 
     EXPECT_EQ(files.FindUser("Taro", home / "none.sys").value(), 0);
     EXPECT_FALSE(Exists(home / "none.sys"));
@@ -474,10 +480,10 @@ TEST_F(UserFilesTest, ErrorsNameTheFile)
 
 TEST_F(UserFilesTest, ReadingAReadOnlyFileDoesNotNeedWriteAccess)
 {
-    const std::string path = Install("users_two.sys", "Users.sys");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes read-only files";
+    const std::string path = Install("users_two.sys", "Users.sys");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     EXPECT_EQ(files.ReadUser(1).value(), Yamada());
     EXPECT_FALSE(files.WriteUser(Taro()).has_value());
 }
