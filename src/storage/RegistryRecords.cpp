@@ -307,4 +307,25 @@ Status RegistryRecords::WriteUnitSystem(const GroupSystemRecord& record,
         [](Writer& v, const GroupSystemRecord& r) { VisitUnitSystem(v, r); });
 }
 
+Status RegistryRecords::WriteCounted(const PublicSystemRecord& publicSystem,
+                                     const SystemRecord& system,
+                                     const GroupSystemRecord* unit) const
+{
+    const std::string& folder = m_locations.ProgramFolder();
+    Writer pub(kPublicSystemKeys);
+    VisitPublicSystem(pub, publicSystem, folder);
+    Writer sys(kSystemKeys);
+    VisitSystem(sys, system);
+    const std::string publicSection = kPublicSystemSection;
+    const std::string systemSection = SystemSection(std::nullopt);
+    std::vector<SectionValues> parts{{publicSection, pub.Values()}, {systemSection, sys.Values()}};
+    Writer unitWriter(kUnitSystemKeys);
+    const std::string unitSection = m_locations.SectionPath(kSystemLeaf, MeasureKind::CurrentUnit);
+    if (unit != nullptr) {
+        VisitUnitSystem(unitWriter, *unit);
+        parts.push_back({unitSection, unitWriter.Values()});
+    }
+    return m_store.SaveSections(parts);
+}
+
 } // namespace kalvora

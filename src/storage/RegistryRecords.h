@@ -45,6 +45,11 @@ public:
     Status WriteUnitSystem(const GroupSystemRecord& record, std::optional<std::string> name = {},
                            std::optional<std::uint8_t> mode = {}) const;
 
+    // The program-wide record, the current user's record and, given, the current unit's,
+    // in one transaction: what one counted second writes.
+    Status WriteCounted(const PublicSystemRecord& publicSystem, const SystemRecord& system,
+                        const GroupSystemRecord* unit) const;
+
     static constexpr const char* kPublicSystemSection = "PublicSystem";
 
 private:

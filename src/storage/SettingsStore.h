@@ -12,6 +12,12 @@ namespace kalvora {
 // Key/value pairs of one section, in store order.
 using SettingValues = std::vector<std::pair<std::string, std::string>>;
 
+// The values of one section within a multi-section write.
+struct SectionValues {
+    const std::string& section;
+    const SettingValues& values;
+};
+
 // The per-user settings of "Kalvora": section -> key -> text. Sections are names with "\"
 // separators, each "\" opening a nested section; section and key are matched without regard
 // to ASCII letter case, as the registry does.
@@ -38,6 +44,9 @@ public:
 
     // Sets every pair in one transaction, so readers see the section all old or all new.
     virtual Status SaveValues(const std::string& section, const SettingValues& values) = 0;
+
+    // Several sections in one transaction: the tick saves all its records at once.
+    virtual Status SaveSections(const std::vector<SectionValues>& sections) = 0;
 };
 
 } // namespace kalvora

@@ -1,5 +1,7 @@
 #include "storage/SqliteSettingsStore.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -195,8 +197,16 @@ Status SqliteSettingsStore::SaveValue(const std::string& section, const std::str
 
 Status SqliteSettingsStore::SaveValues(const std::string& section, const SettingValues& values)
 {
-    if (values.empty())
+    return SaveSections({SectionValues{section, values}});
+}
+
+Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& sections)
+{
+    const auto nonEmpty = std::find_if(sections.begin(), sections.end(),
+                                       [](const SectionValues& s) { return !s.values.empty(); });
+    if (nonEmpty == sections.end())
         return {};
+    const std::string& first = nonEmpty->section;
     auto run = [this](Query query) {
         Use use(m_statements[query]);
         return use.Step();
@@ -208,15 +218,17 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
     };
 
     if (const int rc = run(kBegin); rc != SQLITE_DONE)
-        return std::unexpected(StoreError(rc, "設定を書き込めません [" + section + "]"));
-    for (const auto& [key, value] : values) {
-        if (auto saved = Upsert(section, key, value); !saved) {
-            rollBack();
-            return saved;
+        return std::unexpected(StoreError(rc, "設定を書き込めません [" + first + "]"));
+    for (const SectionValues& part : sections) {
+        for (const auto& [key, value] : part.values) {
+            if (auto saved = Upsert(part.section, key, value); !saved) {
+                rollBack();
+                return saved;
+            }
         }
     }
     if (const int rc = run(kCommit); rc != SQLITE_DONE) {
-        Error error = StoreError(rc, "設定を書き込めません [" + section + "]");
+        Error error = StoreError(rc, "設定を書き込めません [" + first + "]");
         rollBack();
         return std::unexpected(std::move(error));
     }

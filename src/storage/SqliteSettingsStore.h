@@ -31,6 +31,7 @@ public:
                         std::optional<std::string> key = {}) override;
     Result<std::optional<SettingValues>> GetAllValues(const std::string& section) override;
     Status SaveValues(const std::string& section, const SettingValues& values) override;
+    Status SaveSections(const std::vector<SectionValues>& sections) override;
 
     // The stored text, or nullopt when the key is absent (GetValue cannot tell the two apart).
     Result<std::optional<std::string>> FindValue(const std::string& section,

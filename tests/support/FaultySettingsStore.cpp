@@ -54,4 +54,11 @@ Status FaultySettingsStore::SaveValues(const std::string& section, const Setting
     return m_inner.SaveValues(section, values);
 }
 
+Status FaultySettingsStore::SaveSections(const std::vector<SectionValues>& sections)
+{
+    if (auto e = Step())
+        return std::unexpected(*e);
+    return m_inner.SaveSections(sections);
+}
+
 } // namespace kalvora::test

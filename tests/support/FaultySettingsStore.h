@@ -31,6 +31,7 @@ public:
                         std::optional<std::string> key = {}) override;
     Result<std::optional<SettingValues>> GetAllValues(const std::string& section) override;
     Status SaveValues(const std::string& section, const SettingValues& values) override;
+    Status SaveSections(const std::vector<SectionValues>& sections) override;
 
     static constexpr int kDefaultCode = 10; // SQLITE_IOERR
 
