@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/Error.h"
+#include "platform/ActiveWindow.h"
+#include "platform/FreeSpace.h"
+#include "platform/Launcher.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvora::test {
+
+class FakeFreeSpace final : public FreeSpaceSource {
+public:
+    explicit FakeFreeSpace(std::uint64_t freeBytes = 100ULL << 30) : bytes(freeBytes) {}
+
+    Result<std::uint64_t> FreeBytes() override
+    {
+        ++calls;
+        if (error)
+            return std::unexpected(*error);
+        return bytes;
+    }
+
+    std::uint64_t bytes;
+    std::optional<Error> error; // when set, every call fails with it
+    int calls = 0;
+};
+
+class FakeActiveWindow final : public ActiveWindowSource {
+public:
+    std::string ActiveWindowTitle() override
+    {
+        ++calls;
+        return title;
+    }
+
+    std::string title; // empty: no window, or none that can be known
+    int calls = 0;
+};
+
+// Records what would have been opened; nothing is started.
+class RecordingLauncher final : public Launcher {
+public:
+    Status Open(const std::string& path) override
+    {
+        opened.push_back(path);
+        if (error)
+            return std::unexpected(*error);
+        return {};
+    }
+
+    std::vector<std::string> opened;
+    std::optional<Error> error;
+};
+
+} // namespace kalvora::test
