@@ -195,10 +195,10 @@ void BM_SaveTodayLast(benchmark::State& state)
             break;
         }
     }
-    state.counters["opens"] = benchmark::Counter(static_cast<double>(s.files.opens),
-                                                 benchmark::Counter::kAvgIterations);
-    state.counters["reads"] = benchmark::Counter(static_cast<double>(s.files.reads),
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["opens"] =
+        benchmark::Counter(static_cast<double>(s.files.opens), benchmark::Counter::kAvgIterations);
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(s.files.reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SaveTodayLast)->Arg(1)->Arg(3650)->Arg(32767);
 
@@ -223,10 +223,10 @@ void BM_FindAbsentDate(benchmark::State& state)
             break;
         }
     }
-    state.counters["opens"] = benchmark::Counter(static_cast<double>(s.files.opens),
-                                                 benchmark::Counter::kAvgIterations);
-    state.counters["reads"] = benchmark::Counter(static_cast<double>(s.files.reads),
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["opens"] =
+        benchmark::Counter(static_cast<double>(s.files.opens), benchmark::Counter::kAvgIterations);
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(s.files.reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindAbsentDate)->Arg(32767);
 

@@ -10,8 +10,8 @@ namespace {
 
 std::vector<std::string> Header()
 {
-    std::vector<std::string> fields = {"No",     "Year", "Month", "Day", "Hour",
-                                       "Minute", "Second", "Time", "Times"};
+    std::vector<std::string> fields = {"No",     "Year",   "Month", "Day",  "Hour",
+                                       "Minute", "Second", "Time",  "Times"};
     for (int h = 0; h < 24; ++h) {
         char name[8];
         std::snprintf(name, sizeof name, "H%02d", h);
@@ -23,8 +23,8 @@ std::vector<std::string> Header()
 std::vector<std::string> Row(std::size_t number, const DayRecord& r)
 {
     std::vector<std::string> fields = {
-        std::to_string(number),      std::to_string(r.Date.Year),   std::to_string(r.Date.Month),
-        std::to_string(r.Date.Day),  std::to_string(r.Date.Hour),   std::to_string(r.Date.Minute),
+        std::to_string(number),        std::to_string(r.Date.Year), std::to_string(r.Date.Month),
+        std::to_string(r.Date.Day),    std::to_string(r.Date.Hour), std::to_string(r.Date.Minute),
         std::to_string(r.Date.Second), std::to_string(r.Time),      std::to_string(r.Times)};
     for (const std::int16_t seconds : r.Hour)
         fields.push_back(std::to_string(seconds));
@@ -46,8 +46,8 @@ int RunRecords(Context& ctx)
     const std::size_t count = data.size() / kDayRecordSize;
     WriteCsvRow(ctx.out, Header());
     for (std::size_t i = 0; i < count; ++i)
-        WriteCsvRow(ctx.out, Row(i + 1, UnpackDayRecord(data.substr(i * kDayRecordSize,
-                                                                     kDayRecordSize))));
+        WriteCsvRow(ctx.out,
+                    Row(i + 1, UnpackDayRecord(data.substr(i * kDayRecordSize, kDayRecordSize))));
     if (const std::size_t rest = data.size() % kDayRecordSize; rest != 0)
         ctx.err << "kalvoctl: " << path << ": 末尾の " << rest
                 << " バイトは 1 件分に足りないため出力しません\n";

@@ -42,7 +42,7 @@ std::int32_t Get32(std::string_view in, std::size_t at)
 ClockMark GetDate(std::string_view in)
 {
     const std::size_t d = kDayRecordDateOffset;
-    return ClockMark{Get32(in, d), Get32(in, d + 4), Get32(in, d + 8),
+    return ClockMark{Get32(in, d),      Get32(in, d + 4),  Get32(in, d + 8),
                      Get32(in, d + 12), Get32(in, d + 16), Get32(in, d + 20)};
 }
 

@@ -75,8 +75,7 @@ std::string Ratio(std::uint64_t size, std::int64_t recordLength)
 
 } // namespace
 
-LogFile::LogFile(std::unique_ptr<File> file, int number)
-    : m_file(std::move(file)), m_number(number)
+LogFile::LogFile(std::unique_ptr<File> file, int number) : m_file(std::move(file)), m_number(number)
 {
 }
 
@@ -142,10 +141,10 @@ std::string ErrorLog::StampText()
 {
     // One reading of the clock, so a stamp taken across midnight cannot mix two days.
     const ClockMark now = m_clock.Now();
-    return std::string(kEnd) + ">>ﾛｸﾞの記録日付です" + kEnd + Item("UserName", m_userName.UserName()) +
-           Item("Year", now.Year) + Item("Month", now.Month) + Item("Day", now.Day) +
-           Item("Hour", now.Hour) + Item("Minute", now.Minute) + Item("Second", now.Second) +
-           kEnd + kEnd + kEnd + kEnd;
+    return std::string(kEnd) + ">>ﾛｸﾞの記録日付です" + kEnd +
+           Item("UserName", m_userName.UserName()) + Item("Year", now.Year) +
+           Item("Month", now.Month) + Item("Day", now.Day) + Item("Hour", now.Hour) +
+           Item("Minute", now.Minute) + Item("Second", now.Second) + kEnd + kEnd + kEnd + kEnd;
 }
 
 Status ErrorLog::WriteLogStamp(LogFile& log)
@@ -229,7 +228,8 @@ Status ErrorLog::WriteTextSystem(const SystemRecord& r, const std::optional<std:
             Item("KeepWatchApplication", BoolText(r.KeepWatchApplication)) +
             Item("ActivedApplication", r.ActivedApplication) +
             Item("CheckFreeSpace", BoolText(r.CheckFreeSpace)) + Item("Timer", BoolText(r.Timer)) +
-            Item("Completed", BoolText(r.Completed)) + Item("ShowSysInfo", BoolText(r.ShowSysInfo)) +
+            Item("Completed", BoolText(r.Completed)) +
+            Item("ShowSysInfo", BoolText(r.ShowSysInfo)) +
             Item("FileBackup", BoolText(r.FileBackup)) + Item("CloseMSG", BoolText(r.CloseMSG)) +
             Item("CloseMSGTime", SingleText(r.CloseMSGTime)) + Item("InfoFormat", r.InfoFormat) +
             Item("NextPertyTime", r.NextPertyTime);
@@ -252,7 +252,8 @@ Status ErrorLog::WriteTextRecord(const DayRecord& r, std::optional<std::int32_t>
     text += Item("Year", r.Date.Year) + Item("Month", r.Date.Month) + Item("Day", r.Date.Day) +
             Item("Time", r.Time) + Item("Times", r.Times);
     for (std::size_t h = 0; h < r.Hour.size(); ++h) {
-        const std::string label = std::string("Hour(") + (h < 10 ? "0" : "") + std::to_string(h) + ")";
+        const std::string label =
+            std::string("Hour(") + (h < 10 ? "0" : "") + std::to_string(h) + ")";
         text += Item(label, r.Hour[h]);
     }
     text += StampText();

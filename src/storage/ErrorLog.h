@@ -54,9 +54,8 @@ public:
 
     // Nine lines about `error`. Each label and value is written on its own, and one that cannot
     // be obtained or written becomes "Error"; the result is the first write that failed.
-    Status WriteErrorBlock(LogFile& log, const std::string& accessedPath,
-                           std::int64_t recordNumber, std::int64_t recordLength,
-                           const Error& error);
+    Status WriteErrorBlock(LogFile& log, const std::string& accessedPath, std::int64_t recordNumber,
+                           std::int64_t recordLength, const Error& error);
 
     // Appended without OpenLog, so a new file gets no preamble.
     Status WriteTextSystem(const SystemRecord& record,

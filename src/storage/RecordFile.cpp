@@ -20,8 +20,9 @@ constexpr const char* kOwner = "fMain";
 
 std::uint64_t WholeRecords(std::uint64_t size)
 {
-    return std::min<std::uint64_t>(size / kDayRecordSize,
-                                   static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+    return std::min<std::uint64_t>(
+        size / kDayRecordSize,
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
 }
 
 std::uint64_t OffsetOf(std::int64_t number)
@@ -45,8 +46,8 @@ std::unexpected<RecordFailure> Failed(RecordOperation operation, const std::stri
 Result<std::unique_ptr<File>> OpenForRecords(FileSystem& fs, const std::string& path)
 {
     auto file = fs.Open(path, OpenMode::ReadWriteCreate);
-    if (file || (file.error().code != EACCES && file.error().code != EROFS &&
-                 file.error().code != EPERM))
+    if (file ||
+        (file.error().code != EACCES && file.error().code != EROFS && file.error().code != EPERM))
         return file;
     auto readOnly = fs.Open(path, OpenMode::Read);
     if (readOnly)
@@ -123,8 +124,8 @@ RecordResult<FoundRecord> RecordFile::Scan(File& file, std::uint64_t size, const
     const std::uint64_t count = WholeRecords(size);
     for (std::uint64_t first = 0; first < count; first += kScanChunkRecords) {
         const std::uint64_t wanted = std::min(kScanChunkRecords, count - first);
-        auto bytes = file.ReadAt(first * kDayRecordSize,
-                                 static_cast<std::size_t>(wanted * kDayRecordSize));
+        auto bytes =
+            file.ReadAt(first * kDayRecordSize, static_cast<std::size_t>(wanted * kDayRecordSize));
         if (!bytes)
             return Failed(RecordOperation::Read, path, static_cast<std::int64_t>(first + 1),
                           bytes.error());
@@ -212,8 +213,8 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
     return n;
 }
 
-RecordResult<std::vector<DayRecord>> RecordFile::ReadAllRecords(
-    MeasureKind kind, const std::optional<std::string>& path)
+RecordResult<std::vector<DayRecord>>
+RecordFile::ReadAllRecords(MeasureKind kind, const std::optional<std::string>& path)
 {
     const std::string target = PathOf(kind, path);
     std::vector<DayRecord> records;
@@ -246,8 +247,7 @@ RecordResult<std::vector<DayRecord>> RecordFile::ReadAllRecords(
     return records;
 }
 
-template <typename T>
-bool RecordFile::Settle(const RecordResult<T>& result)
+template <typename T> bool RecordFile::Settle(const RecordResult<T>& result)
 {
     if (result) {
         m_lastFailure.reset();
@@ -299,8 +299,7 @@ void RecordFile::ReportFailure(const RecordFailure& failure)
 {
     const std::string procedure =
         failure.operation == RecordOperation::Read ? "ReadRecord" : "WriteRecord";
-    const std::string cause =
-        std::to_string(failure.error.code) + ":" + failure.error.description;
+    const std::string cause = std::to_string(failure.error.code) + ":" + failure.error.description;
     std::string text = cause + "\r\n" + procedure +
                        " ﾌﾟﾛｼｰｼﾞｬ でエラーが発生しました。エラーログに書き出しましたので、"
                        "参考にして修正してください。";

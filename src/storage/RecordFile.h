@@ -31,8 +31,7 @@ struct RecordFailure {
     Error error;
 };
 
-template <typename T>
-using RecordResult = std::expected<T, RecordFailure>;
+template <typename T> using RecordResult = std::expected<T, RecordFailure>;
 
 // The first record of a date; number 0 and a zero record when there is none.
 struct FoundRecord {
@@ -91,14 +90,14 @@ public:
     RecordResult<FoundRecord> TryFindRecord(const ClockMark& date,
                                             MeasureKind kind = MeasureKind::CurrentUnit,
                                             const std::optional<std::string>& path = std::nullopt);
-    RecordResult<std::int32_t> TrySaveDayRecord(const DayRecord& record,
-                                                MeasureKind kind = MeasureKind::CurrentUnit,
-                                                const std::optional<std::string>& path = std::nullopt);
+    RecordResult<std::int32_t>
+    TrySaveDayRecord(const DayRecord& record, MeasureKind kind = MeasureKind::CurrentUnit,
+                     const std::optional<std::string>& path = std::nullopt);
     // Every whole record in file order, with one open and sequential reads, for the record
     // walks; a missing file gives none and is not created.
-    RecordResult<std::vector<DayRecord>> ReadAllRecords(
-        MeasureKind kind = MeasureKind::CurrentUnit,
-        const std::optional<std::string>& path = std::nullopt);
+    RecordResult<std::vector<DayRecord>>
+    ReadAllRecords(MeasureKind kind = MeasureKind::CurrentUnit,
+                   const std::optional<std::string>& path = std::nullopt);
 
     // The message box and the error log entry of a failed ReadRecord or WriteRecord.
     void ReportFailure(const RecordFailure& failure);
@@ -116,8 +115,7 @@ private:
     Memo* MemoFor(const FileId& id);
     void Remember(const FileId& id, const ClockMark& date, std::int32_t number, std::uint64_t size);
     void Forget(const FileId& id);
-    template <typename T>
-    bool Settle(const RecordResult<T>& result);
+    template <typename T> bool Settle(const RecordResult<T>& result);
 
     FileSystem& m_fs;
     const Locations& m_locations;

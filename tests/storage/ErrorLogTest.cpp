@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -85,7 +86,7 @@ TEST(LogItem, PadsTheLabelTo25BytesOfCodePage932)
     } cases[] = {
         {"KeepWatchApplication", "True", "KeepWatchApplication     :True"},
         {"Time", "-5", "Time" + std::string(21, ' ') + ":-5"},
-        {"不明", "x", "不明" + std::string(21, ' ') + ":x"},      // two bytes a character
+        {"不明", "x", "不明" + std::string(21, ' ') + ":x"},   // two bytes a character
         {"ﾚｺｰﾄﾞ", "x", "ﾚｺｰﾄﾞ" + std::string(20, ' ') + ":x"}, // one byte a character
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ:"},
     };
@@ -131,15 +132,21 @@ TEST_F(ErrorLogTest, ErrorBlockDescribesTheAccessedFile)
             ASSERT_TRUE(opened);
             EXPECT_TRUE(log.WriteErrorBlock(*opened, accessed, c.number, 78, ErrnoError(EIO)));
         }
-        EXPECT_EQ(Text(), kPreamble + "UserName      :taro\r\n"
-                                      "Date & Time   :1996/5/25 9:3:7\r\n"
-                                      "AccessFileName:" + accessed + "\r\n"
-                                      "FileOpenNo    :1\r\n"
-                                      "AccessNumber  :" + std::to_string(c.number) + "\r\n"
-                                      "ErrorNo       :5\r\n"
-                                      "ErrorMessage  :" + ErrnoDescription(EIO) + "\r\n"
-                                      "FileSize      :" + c.size + "\r\n"
-                                      "FileEntryCount:" + c.count + "\r\n");
+        const std::string want[] = {
+            "UserName      :taro",
+            "Date & Time   :1996/5/25 9:3:7",
+            "AccessFileName:" + accessed,
+            "FileOpenNo    :1",
+            "AccessNumber  :" + std::to_string(c.number),
+            "ErrorNo       :5",
+            "ErrorMessage  :" + ErrnoDescription(EIO),
+            std::string("FileSize      :") + c.size,
+            std::string("FileEntryCount:") + c.count,
+        };
+        std::string block;
+        for (const auto& line : want)
+            block += line + "\r\n";
+        EXPECT_EQ(Text(), kPreamble + block);
     }
 }
 
@@ -161,22 +168,23 @@ TEST_F(ErrorLogTest, SystemDumpHasEveryKeyAndNoPreamble)
 
     const std::vector<std::string> items =
         Lines(text.substr(head.size(), text.size() - head.size() - kStamp.size()));
-    const char* keys[] = {
-        "IsAllRight", "StartYear", "StartMonth", "StartDay", "StartHour", "StartMinute",
-        "StartSecond", "LastYear", "LastMonth", "LastDay", "LastHour", "LastMinute", "LastSecond",
-        "Time", "StartingTimes", "EndingTimes", "OverLapTime", "DayGraphMax", "MonthGraphMax",
-        "YearGraphMax", "MSG", "MSGCount", "MSGAI", "KeepWatchApplication", "ActivedApplication",
-        "CheckFreeSpace", "Timer", "Completed", "ShowSysInfo", "FileBackup", "CloseMSG",
-        "CloseMSGTime", "InfoFormat", "NextPertyTime"};
-    ASSERT_EQ(items.size(), std::size(keys));
-    for (std::size_t i = 0; i < items.size(); ++i)
-        EXPECT_EQ(items[i].substr(0, items[i].find(' ')), keys[i]) << i;
+    std::istringstream keys(
+        "IsAllRight StartYear StartMonth StartDay StartHour StartMinute StartSecond LastYear "
+        "LastMonth LastDay LastHour LastMinute LastSecond Time StartingTimes EndingTimes "
+        "OverLapTime DayGraphMax MonthGraphMax YearGraphMax MSG MSGCount MSGAI "
+        "KeepWatchApplication ActivedApplication CheckFreeSpace Timer Completed ShowSysInfo "
+        "FileBackup CloseMSG CloseMSGTime InfoFormat NextPertyTime");
+    std::vector<std::string> labels;
+    for (const auto& item : items)
+        labels.push_back(item.substr(0, item.find(' ')));
+    const std::vector<std::string> order{std::istream_iterator<std::string>(keys), {}};
+    EXPECT_EQ(labels, order);
 
-    for (const auto& want : {LogItem("IsAllRight", "True"), LogItem("StartYear", "1996"),
-                             LogItem("Time", "-5"), LogItem("CloseMSGTime", "2.5"),
-                             LogItem("Timer", "False"), LogItem("ActivedApplication", "?? エディタ"),
-                             LogItem("InfoFormat", "\\Hou：#Min：#Sec 経過"),
-                             LogItem("NextPertyTime", "50")})
+    for (const auto& want :
+         {LogItem("IsAllRight", "True"), LogItem("StartYear", "1996"), LogItem("Time", "-5"),
+          LogItem("CloseMSGTime", "2.5"), LogItem("Timer", "False"),
+          LogItem("ActivedApplication", "?? エディタ"),
+          LogItem("InfoFormat", "\\Hou：#Min：#Sec 経過"), LogItem("NextPertyTime", "50")})
         EXPECT_NE(std::find(items.begin(), items.end(), want), items.end()) << want;
 }
 

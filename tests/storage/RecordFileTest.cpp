@@ -145,7 +145,8 @@ TEST_F(RecordFileTest, CountsWholeRecordsOnly)
     struct Case {
         const char* fixture;
         std::int32_t want;
-    } cases[] = {{nullptr, 0}, {"", 0}, {"rec_two.KVD", 2}, {"rec_partial.KVD", 1}, {"rec_dup.KVD", 3}};
+    } cases[] = {
+        {nullptr, 0}, {"", 0}, {"rec_two.KVD", 2}, {"rec_partial.KVD", 1}, {"rec_dup.KVD", 3}};
     for (const auto& c : cases) {
         std::filesystem::remove(Path());
         if (c.fixture != nullptr && *c.fixture != '\0')
@@ -238,10 +239,12 @@ TEST_F(RecordFileTest, AFailedAccessIsShownAndLogged)
 
     std::string text = LogText();
     EXPECT_EQ(text.rfind("　このファイルは Windows95 環境外では", 0), 0U);
-    EXPECT_NE(text.find("Written by Kalvora System.\r\n\r\n\r\nWriteRecord ﾌﾟﾛｼｰｼﾞｬでのエラーログです"
-                        "\r\n\r\nUserName      :taro\r\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("AccessFileName:" + nowhere + "\r\nFileOpenNo    :1\r\n"
+    EXPECT_NE(
+        text.find("Written by Kalvora System.\r\n\r\n\r\nWriteRecord ﾌﾟﾛｼｰｼﾞｬでのエラーログです"
+                  "\r\n\r\nUserName      :taro\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("AccessFileName:" + nowhere +
+                        "\r\nFileOpenNo    :1\r\n"
                         "AccessNumber  :1\r\nErrorNo       :2\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("FileEntryCount:Error\r\n\r\nWriteTextSystem ﾌﾟﾛｼｰｼﾞｬのログです\r\n"
@@ -268,35 +271,79 @@ TEST_F(RecordFileTest, AFailedAccessIsShownAndLogged)
 TEST_F(RecordFileTest, AnUnreadableFileIsReportedOnceAndNotAppendedTo)
 {
     const std::string eio = "5:" + ErrnoDescription(EIO) + "\r\n" + kReadMessage;
+    const ClockMark today{2024, 3, 1, 0, 0, 0};
+    // Each call gives 0: no record number, or a blank record's Time.
     struct Case {
         const char* name;
-        std::function<void(FaultyFileSystem&)> fault;
-        std::function<void(RecordFile&)> call;
+        std::optional<int> failAfter; // otherwise every access to the record file fails
+        std::function<std::int32_t(RecordFile&)> call;
         std::string message;
     } cases[] = {
-        {"FindRecord", [](FaultyFileSystem& f) { f.FailPaths("Kalvo.KVD"); },
-         [](RecordFile& r) { EXPECT_EQ(r.FindRecord({2024, 3, 1, 0, 0, 0}), 0); }, eio},
-        {"GetDayRecord", [](FaultyFileSystem& f) { f.FailPaths("Kalvo.KVD"); },
-         [](RecordFile& r) { EXPECT_EQ(r.GetDayRecord({2024, 3, 1, 0, 0, 0}).Time, 0); }, eio},
-        {"SaveDayRecord", [](FaultyFileSystem& f) { f.FailPaths("Kalvo.KVD"); },
-         [](RecordFile& r) { EXPECT_EQ(r.SaveDayRecord(Day(2024, 3, 1, 9)), 0); }, eio},
+        {"FindRecord", {}, [&](RecordFile& r) { return r.FindRecord(today); }, eio},
+        {"GetDayRecord", {}, [&](RecordFile& r) { return r.GetDayRecord(today).Time; }, eio},
+        {"SaveDayRecord",
+         {},
+         [&](RecordFile& r) { return r.SaveDayRecord(Day(2024, 3, 1, 9)); },
+         eio},
         // Open and Size succeed, the read fails, and so does everything after it, the log too.
-        {"FindRecord, log unwritable", [](FaultyFileSystem& f) { f.FailAfter(2); },
-         [](RecordFile& r) { EXPECT_EQ(r.FindRecord({2024, 3, 1, 0, 0, 0}), 0); },
+        {"FindRecord, log unwritable", 2, [&](RecordFile& r) { return r.FindRecord(today); },
          eio + "\r\nエラーログにも書き込めませんでした。(5:" + ErrnoDescription(EIO) + ")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Put("rec_dup.KVD");
         ui.boxes.clear();
-        c.fault(fs);
-        c.call(file);
+        if (c.failAfter)
+            fs.FailAfter(*c.failAfter);
+        else
+            fs.FailPaths("Kalvo.KVD");
+        EXPECT_EQ(c.call(file), 0);
         fs.Heal();
         ASSERT_EQ(ui.boxes.size(), 1U);
         EXPECT_EQ(ui.boxes[0].text, c.message);
         EXPECT_TRUE(file.LastFailure());
         EXPECT_EQ(ReadBytes(Path()), ReadBytes(DataFile("rec_dup.KVD")));
     }
+}
+
+// Opens and writes work, reads of the record file fail: the original went on and appended.
+class UnreadableRecords final : public FaultyFileSystem {
+public:
+    class Unreadable final : public File {
+    public:
+        explicit Unreadable(std::unique_ptr<File> inner) : m_inner(std::move(inner)) {}
+        Result<std::string> ReadAt(std::uint64_t, std::size_t) override { return Fail(EIO, "EIO"); }
+        Status WriteAt(std::uint64_t offset, std::string_view data) override
+        {
+            return m_inner->WriteAt(offset, data);
+        }
+        Status Append(std::string_view data) override { return m_inner->Append(data); }
+        Result<std::uint64_t> Size() override { return m_inner->Size(); }
+        FileId Id() const override { return m_inner->Id(); }
+
+    private:
+        std::unique_ptr<File> m_inner;
+    };
+
+    Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override
+    {
+        auto file = FaultyFileSystem::Open(path, mode);
+        if (!file || path.find("Kalvo.KVD") == std::string::npos)
+            return file;
+        return std::unique_ptr<File>(new Unreadable(std::move(*file)));
+    }
+};
+
+TEST_F(RecordFileTest, ASaveThatCannotReadTheFileWritesNothing)
+{
+    Put("rec_dup.KVD");
+    UnreadableRecords unreadable;
+    RecordFile records{unreadable, locations, ui, log, system};
+    EXPECT_EQ(records.SaveDayRecord(Day(2024, 3, 1, 9)), 0);
+    EXPECT_EQ(records.SaveDayRecord(Day(2024, 3, 1, 10)), 0);
+    EXPECT_EQ(ReadBytes(Path()), ReadBytes(DataFile("rec_dup.KVD")));
+    ASSERT_EQ(ui.boxes.size(), 2U); // one per call
+    EXPECT_EQ(ui.boxes[0].text, "5:EIO\r\n" + kReadMessage);
 }
 
 TEST_F(RecordFileTest, OneOpenPerLookup)
@@ -336,11 +383,14 @@ TEST_F(RecordFileTest, TheSaveMemoFollowsChangesToTheFile)
         std::int32_t want;
     } cases[] = {
         {"nothing", [] {}, 5},
-        {"earlier record rewritten to the date", [&] { file.WriteRecord(Day(2024, 3, 1, 7), 2); }, 2},
-        {"file replaced, same size", [&] {
-             ASSERT_TRUE(fs.ReplaceAll(Path(), bytesOf({Day(2024, 3, 1, 7), five[1], five[2],
-                                                        five[3], today})));
-         }, 1},
+        {"earlier record rewritten to the date", [&] { file.WriteRecord(Day(2024, 3, 1, 7), 2); },
+         2},
+        {"file replaced, same size",
+         [&] {
+             ASSERT_TRUE(fs.ReplaceAll(
+                 Path(), bytesOf({Day(2024, 3, 1, 7), five[1], five[2], five[3], today})));
+         },
+         1},
         {"file truncated", [&] { std::filesystem::resize_file(Path(), 3 * 78); }, 4},
         {"file removed", [&] { std::filesystem::remove(Path()); }, 1},
     };
