@@ -35,8 +35,7 @@ void CenterForm(QWidget& form, const QWidget* owner, bool overOwner)
     const QSize size = form.frameGeometry().size();
 
     const int left = area.left() + HalfOffset(area.width() - size.width());
-    const int top =
-        area.top() + HalfOffset(area.height() - size.height() - area.height() * 0.1);
+    const int top = area.top() + HalfOffset(area.height() - size.height() - area.height() * 0.1);
     form.move(left, top);
 }
 
