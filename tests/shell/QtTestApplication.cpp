@@ -1,0 +1,40 @@
+#include "shell/Translations.h"
+
+#include <QApplication>
+
+#include <array>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One QApplication for every window test of this program, with the Japanese button texts the
+// recorder installs at start.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QApplication::instance() != nullptr)
+            return;
+        m_app = new QApplication(m_argc, m_argv.data());
+        QApplication::setQuitOnLastWindowClosed(false);
+        kalvora::InstallJapaneseTranslations(*m_app);
+    }
+
+    void TearDown() override
+    {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    char m_name[16] = "test_shell";
+    std::array<char*, 2> m_argv{m_name, nullptr};
+    int m_argc = 1;
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+} // namespace
