@@ -1,6 +1,6 @@
 // The tick saves today's record of two record files every second; these measure that save on
-// real files of one day, ten years and the most ReadRecord can number, and a search for a date
-// that is not there.
+// real files of one day, ten years and 32 767 days (the most a 16-bit record number reaches),
+// and a search for a date that is not there.
 #include "core/Locations.h"
 #include "core/Ui.h"
 #include "platform/Clock.h"

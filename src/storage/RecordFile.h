@@ -18,6 +18,7 @@ namespace kalvora {
 class ErrorLog;
 class Ui;
 
+// A record number below 1 or beyond 2^31 - 1; the code random access used for it.
 inline constexpr int kCodeBadRecordNumber = 63;
 
 enum class RecordOperation { Read, Write };
