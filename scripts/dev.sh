@@ -45,7 +45,7 @@ case "$mode" in
   run)
     install_missing
     build "$root/build"
-    exec "$root/build/src/app/kalvo"
+    exec "$root/build/src/kalvo"
     ;;
   test)
     install_missing

@@ -1,8 +1,13 @@
+#include "app/RecorderApp.h"
+#include "core/Locations.h"
+#include "platform/SingleInstance.h"
 #include "shell/Translations.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -15,5 +20,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kalvora"));
     QApplication::setQuitOnLastWindowClosed(false);
     kalvora::InstallJapaneseTranslations(app);
-    return 0;
+
+    const std::string folder = kalvora::ResolveProgramFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    auto instance = kalvora::SingleInstance::Claim(folder);
+    if (!instance) {
+        std::fprintf(stderr, "kalvo: プログラムフォルダ %s を使えません: %s\n", folder.c_str(),
+                     instance.error().description.c_str());
+        return 1;
+    }
+    if (instance->Role() == kalvora::InstanceRole::Second)
+        return 0; // another copy measures this folder already
+
+    kalvora::RecorderApp recorder(folder);
+    QObject::connect(&recorder, &kalvora::RecorderApp::Finished, &app,
+                     [](int code) { QCoreApplication::exit(code); });
+    if (!recorder.Start())
+        return 0;
+    return QApplication::exec();
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/Error.h"
+#include "storage/SqliteSettingsStore.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kalvora {
+
+class Clock;
+class FileSystem;
+
+struct OpenedSettings {
+    std::unique_ptr<SqliteSettingsStore> store;
+    // Where a damaged Registry.db was put aside, when it was.
+    std::optional<std::string> setAside;
+};
+
+// Opens Registry.db of the program folder. A file that is not a database is kept under a new
+// name (never overwritten) and a fresh store is started, so measuring goes on from defaults.
+Result<OpenedSettings> OpenSettings(FileSystem& fs, Clock& clock, const std::string& programFolder);
+
+// The line that tells the user where the damaged store was put.
+std::string SetAsideMessage(const std::string& path);
+
+} // namespace kalvora
