@@ -11,12 +11,17 @@
 #include "platform/qt/QtLauncher.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace kalvora {
 
 RecorderApp::RecorderApp(std::string programFolder)
     : m_programFolder(std::move(programFolder)),
-      m_ui(m_flags, [this]() -> const SystemRecord& { return m_recorder->state.CurrentSystem; })
+      m_ui(m_flags, [this]() -> const SystemRecord& { return m_recorder->state.CurrentSystem; }),
+      m_asking(QGuiApplication::platformName() == QStringLiteral("offscreen") ||
+                       QGuiApplication::platformName() == QStringLiteral("minimal")
+                   ? static_cast<Ui&>(m_unattended)
+                   : static_cast<Ui&>(m_ui))
 {
     m_timMain.setInterval(500);
     connect(&m_timMain, &QTimer::timeout, this, &RecorderApp::OnTimer);
@@ -30,14 +35,14 @@ bool RecorderApp::Start()
 {
     auto settings = OpenSettings(PosixFiles(), SystemClock(), m_programFolder);
     if (!settings) {
-        m_ui.MessageBox("fMain", "設定ストア (Registry.db) を開けません。\r\n" +
+        m_asking.MessageBox("fMain", "設定ストア (Registry.db) を開けません。\r\n" +
                                      std::to_string(settings.error().code) + ":" +
                                      settings.error().description);
         return false;
     }
     m_settings = std::move(*settings);
     const RecorderServices services{SystemClock(),        PosixFiles(),     *m_settings.store,
-                                    m_ui,                 SystemUserName(), m_sound,
+                                    m_asking,             SystemUserName(), m_sound,
                                     DesktopLauncher(),    RootFreeSpace(),  DesktopActiveWindow()};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     if (m_settings.setAside) {

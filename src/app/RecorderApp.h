@@ -5,6 +5,7 @@
 #include "core/OpenWindowFlags.h"
 #include "core/Recorder.h"
 #include "core/SettingsOpening.h"
+#include "core/UnattendedUi.h"
 #include "platform/qt/BellSoundPlayer.h"
 #include "platform/qt/CloseReasons.h"
 #include "shell/QtUi.h"
@@ -48,6 +49,8 @@ private:
     OpenWindowFlags m_flags;
     std::unique_ptr<Recorder> m_recorder;
     QtUi m_ui;
+    UnattendedUi m_unattended{m_ui};
+    Ui& m_asking; // where questions go: the screen, or nobody when there is none
     BellSoundPlayer m_sound;
     OpenedSettings m_settings;
     std::unique_ptr<MeasurementTick> m_tick;
