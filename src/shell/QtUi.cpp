@@ -169,7 +169,9 @@ int QtUi::MessageBox(const std::string& owner, const std::string& text, int styl
 {
     QPointer<QMessageBox> box = new QMessageBox(WindowRegistry::Find(owner));
     box->setWindowTitle(ToQString(title));
-    box->setText(ToQString(text));
+    // Plain text always: a message naming "<なし>" must not be taken for markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(MessageWindow::NormalizeLineEnds(ToQString(text)));
     box->setIcon(IconFor(style));
 
     const std::vector<QMessageBox::StandardButton> buttons = ButtonsFor(style);

@@ -71,12 +71,13 @@ TEST_F(ModalWindowTest, AskTextAnswersTheTextOnlyForEnter)
 TEST_F(ModalWindowTest, InputBoxLooksAsDesignedAndSitsOverItsOwner)
 {
     QString title, prompt, enter, cancel, labelFamily, textFamily;
-    bool enterIsDefault = false, modal = false;
+    bool enterIsDefault = false, modal = false, plainPrompt = false;
     QRect frame;
     ui.SetModalHook([&](QDialog& box) {
         title = box.windowTitle();
         const auto* label = box.findChild<QLabel*>(QStringLiteral("Label"));
         prompt = label->text();
+        plainPrompt = label->textFormat() == Qt::PlainText;
         labelFamily = QFontInfo(label->font()).family();
         textFamily =
             QFontInfo(box.findChild<QLineEdit*>(QStringLiteral("teText"))->font()).family();
@@ -93,6 +94,7 @@ TEST_F(ModalWindowTest, InputBoxLooksAsDesignedAndSitsOverItsOwner)
 
     EXPECT_EQ(title, QStringLiteral("Customed Inputbox  for Kalvora"));
     EXPECT_EQ(prompt, QStringLiteral("パスワードを入力してください。"));
+    EXPECT_TRUE(plainPrompt);
     EXPECT_EQ(enter, QStringLiteral("決定"));
     EXPECT_TRUE(enterIsDefault);
     EXPECT_EQ(cancel, QStringLiteral("ｷｬﾝｾﾙ"));
@@ -178,17 +180,20 @@ TEST_F(ModalWindowTest, MessageBoxButtonsAndAnswersFollowTheStyle)
 
 TEST_F(ModalWindowTest, SystemModalBoxStaysOnTopWithItsOwnTitle)
 {
-    bool onTop = true, appModal = false;
+    bool onTop = true, appModal = false, plain = false;
     QString title;
     QWidget* parent = &owner;
     ui.SetModalHook([&](QDialog& box) {
+        plain = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->textFormat() ==
+                Qt::PlainText;
         onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         appModal = box.windowModality() == Qt::ApplicationModal;
         title = box.windowTitle();
         parent = box.parentWidget();
         box.reject();
     });
-    ui.MessageBox("fNoSuchWindow", "本文", MsgStyle::OkOnly, "確認");
+    ui.MessageBox("fNoSuchWindow", "グループ<b>開発</b>を削除します。", MsgStyle::OkOnly, "確認");
+    EXPECT_TRUE(plain); // a name that looks like markup is shown as it is
     EXPECT_FALSE(onTop);
     EXPECT_TRUE(appModal);
     EXPECT_EQ(title, QStringLiteral("確認"));
