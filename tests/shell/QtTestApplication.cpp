@@ -16,6 +16,9 @@ public:
     {
         if (QApplication::instance() != nullptr)
             return;
+        // Windows stay off the developer's screen unless a test asks for a real display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         m_app = new QApplication(m_argc, m_argv.data());
         QApplication::setQuitOnLastWindowClosed(false);
         kalvora::InstallJapaneseTranslations(*m_app);
