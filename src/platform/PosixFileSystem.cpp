@@ -17,6 +17,26 @@ std::unexpected<Error> LastError()
     return std::unexpected(ErrnoError(errno));
 }
 
+// Writes all of `data`, at `offset` or, without one, at the file position; retries short
+// writes and interruptions.
+Status WriteFully(int fd, std::string_view data, std::optional<std::uint64_t> offset)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            offset ? ::pwrite(fd, data.data() + done, data.size() - done,
+                              static_cast<off_t>(*offset + done))
+                   : ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
 class PosixFile final : public File {
 public:
     explicit PosixFile(int fd) : m_fd(fd)
@@ -51,34 +71,10 @@ public:
 
     Status WriteAt(std::uint64_t offset, std::string_view data) override
     {
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::pwrite(m_fd, data.data() + done, data.size() - done,
-                                       static_cast<off_t>(offset + done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return LastError();
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return {};
+        return WriteFully(m_fd, data, offset);
     }
 
-    Status Append(std::string_view data) override
-    {
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(m_fd, data.data() + done, data.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return LastError();
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return {};
-    }
+    Status Append(std::string_view data) override { return WriteFully(m_fd, data, std::nullopt); }
 
     Result<std::uint64_t> Size() override
     {
@@ -94,21 +90,6 @@ private:
     int m_fd;
     FileId m_id;
 };
-
-Status WriteWhole(int fd, std::string_view data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastError();
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -179,7 +160,7 @@ public:
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             return LastError();
-        auto written = WriteWhole(fd, data);
+        auto written = WriteFully(fd, data, std::nullopt);
         if (written && ::fsync(fd) != 0)
             written = LastError();
         if (::close(fd) != 0 && written)
