@@ -1,0 +1,92 @@
+#include "core/DdeCommands.h"
+
+#include "core/Recorder.h"
+#include "core/SoundPlayer.h"
+#include "core/Startup.h"
+#include "storage/IniRecords.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kalvora {
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return text;
+}
+
+} // namespace
+
+DdeCommands::DdeCommands(Recorder& recorder, MeasurementHost& host, Scheduler schedule,
+                         Terminate terminate)
+    : m_recorder(recorder), m_host(host), m_schedule(std::move(schedule)),
+      m_terminate(std::move(terminate))
+{
+}
+
+void DdeCommands::Poke(const std::string& text, std::function<void()> done)
+{
+    if (m_busy || text.empty() || text == kDdeIdleText) {
+        done();
+        return;
+    }
+    m_busy = true;
+    m_item = text;
+
+    Recorder& r = m_recorder;
+    const std::string& folder = r.locations.ProgramFolder();
+    const std::string command = Lower(text);
+    if (command == "writepublic") {
+        if (auto written = WritePublic(r.services.fs, folder, r.state.Ticks); !written)
+            ReportStoreFailure(r, "Public.ini に書き込めません。", written.error());
+    } else if (command == "readpublic") {
+        if (auto read = ReadPublic(r.services.fs, folder))
+            r.state.Ticks = *read;
+        else
+            ReportStoreFailure(r, "Public.ini を読めません。", read.error());
+    } else if (command == "reloadpublic") {
+        // The other copy needs the time to finish writing the records we are about to read.
+        m_schedule(kReloadWaitMs, [this, done = std::move(done)] {
+            ReloadUserState(m_recorder);
+            Finish(done);
+        });
+        return;
+    } else if (command == "systemdown") {
+        m_host.RemoveTrayIcon();
+        r.services.sound.Send("wave", "close");
+        r.services.sound.Send("midi", "close");
+        m_terminate();
+    }
+    Finish(done);
+}
+
+void DdeCommands::ConversationClosed()
+{
+    if (m_busy)
+        m_closedWhileBusy = true;
+    else
+        m_item = kDdeIdleText;
+}
+
+void DdeCommands::Finish(const std::function<void()>& done)
+{
+    m_item = "False";
+    m_busy = false;
+    if (m_closedWhileBusy) {
+        m_closedWhileBusy = false;
+        m_item = kDdeIdleText;
+    }
+    done();
+}
+
+void TerminateAtOnce()
+{
+    ::_exit(0);
+}
+
+} // namespace kalvora
