@@ -1,5 +1,6 @@
 #include "storage/UserRecordCodec.h"
 
+#include "core/PasswordDigest.h"
 #include "storage/CodeText.h"
 
 #include <cerrno>
@@ -83,6 +84,12 @@ Result<std::vector<std::int16_t>> FieldCodes(std::string_view text, std::size_t 
     return codes;
 }
 
+// A clear password read from an older file is written back as its digest.
+std::int32_t StoredPassword(std::int32_t value, PasswordKind kind)
+{
+    return IsClearPassword(value) ? DigestPassword(value, kind) : value;
+}
+
 Status CheckLength(std::string_view bytes, std::size_t length)
 {
     if (bytes.size() != length)
@@ -106,7 +113,7 @@ Result<std::string> EncodeUser(const UserRecord& record)
     w.Byte(record.AccessMode);
     w.Codes(*group);
     w.Bool(record.UsePassWord);
-    w.Int32(record.PassWord);
+    w.Int32(StoredPassword(record.PassWord, PasswordKind::User));
     for (const bool flag :
          {record.CheckSysEdit, record.CheckUserEdit, record.CheckMaintenance, record.CheckSetup,
           record.CheckSystem, record.CheckGraph, record.CheckDiary, record.CheckTimer})
@@ -154,7 +161,7 @@ Result<std::string> EncodeGroup(const GroupRecord& record)
     w.Bool(record.HasManager);
     w.Codes(*manager);
     w.Bool(record.UseEntryPassWord);
-    w.Int32(record.EntryPassWord);
+    w.Int32(StoredPassword(record.EntryPassWord, PasswordKind::Group));
     w.Bool(record.AutoDelete);
     w.Codes(*message);
     return w.Take();
