@@ -41,3 +41,11 @@ private:
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// On a real display Qt talks to the session bus, and libdbus keeps one buffer to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
