@@ -387,11 +387,17 @@ namespace {
 
 void ExpectQtTitleOn(const std::string& display)
 {
+    // On xcb Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is
+    // not our leak.
+    TempFolder scratch;
+    kalvora::test::WriteBytes(scratch / "lsan.supp", "leak:libdbus-1.so\n");
+
     // The copy gets its own environment; ours has the offscreen platform for the other tests.
     const std::vector<std::pair<const char*, std::string>> env = {
         {"DISPLAY", display},
         {"QT_QPA_PLATFORM", "xcb"},
         {"KALVORA_TEST_QT_TITLE", "1"},
+        {"LSAN_OPTIONS", "suppressions=" + scratch / "lsan.supp"},
     };
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     for (const auto& [name, value] : env) {

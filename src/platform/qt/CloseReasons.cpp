@@ -87,6 +87,7 @@ CloseReasons::~CloseReasons()
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         sigaction(kSignals[i], &m_previous[i], nullptr);
     g_signalPipe = -1;
+    delete m_notifier; // before its descriptor goes
     ::close(m_readFd);
     ::close(m_writeFd);
 }
