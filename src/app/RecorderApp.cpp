@@ -13,6 +13,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <QGuiApplication>
+
 namespace kalvora {
 
 RecorderApp::RecorderApp(std::string programFolder)
@@ -94,8 +97,14 @@ void RecorderApp::RequestClose(CloseOrigin origin)
     m_closing = true;
     EndMeasurement(*m_recorder, *this,
                    MakeUniformRandom(static_cast<std::uint32_t>(SystemClock().TickCountMs())));
-    // The farewell stays readable until the message window closes by itself or by hand.
-    m_ui.WaitMessageClosed();
+    // The farewell stays readable until the message window closes by itself or by hand; an
+    // ending session waits no longer than the window's own close time.
+    const SystemRecord& system = m_recorder->state.CurrentSystem;
+    int limitMs = -1;
+    if (origin == CloseOrigin::Session)
+        limitMs = system.CloseMSG ? std::clamp(static_cast<int>(system.CloseMSGTime * 1000.0F), 0, 10000)
+                                  : 0;
+    m_ui.WaitMessageClosed(limitMs);
     emit Finished(0);
 }
 
