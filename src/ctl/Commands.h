@@ -20,6 +20,7 @@ int RunGroups(Context& ctx);
 int RunEntries(Context& ctx);
 int RunReg(Context& ctx);
 int RunFormat(Context& ctx);
+int RunDde(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

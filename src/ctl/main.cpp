@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     const std::map<std::string, int (*)(Context&)> commands = {
         {"records", RunRecords}, {"users", RunUsers}, {"groups", RunGroups},
         {"entries", RunEntries}, {"reg", RunReg},     {"format", RunFormat},
+        {"dde", RunDde},
     };
     const auto command = commands.find(args[i]);
     Context ctx{home, std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),

@@ -1,0 +1,48 @@
+#include "ctl/Commands.h"
+
+#include "core/DdeEndpoint.h"
+
+#include <cerrno>
+
+namespace kalvora::ctl {
+namespace {
+
+constexpr const char* kUsage = "使い方: kalvoctl dde poke TEXT | dde request";
+
+bool IsSystemDown(const std::string& text)
+{
+    static constexpr std::string_view kCommand = "systemdown";
+    if (text.size() != kCommand.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kCommand[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int RunDde(Context& ctx)
+{
+    const auto& a = ctx.args;
+    if (a.size() == 2 && a[0] == "poke") {
+        auto answer = DdePoke(ctx.home, a[1]);
+        // "systemdown" ends the recorder at once: a conversation closed unanswered is its success.
+        if (!answer && !(answer.error().code == kCodeNoAnswer && IsSystemDown(a[1])))
+            return Failure(ctx, answer.error().description);
+        return 0;
+    }
+    if (a.size() == 1 && a[0] == "request") {
+        auto item = DdeRequest(ctx.home);
+        if (!item)
+            return Failure(ctx, item.error().description);
+        ctx.out << *item << '\n';
+        return 0;
+    }
+    return Failure(ctx, kUsage);
+}
+
+} // namespace kalvora::ctl
