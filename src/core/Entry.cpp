@@ -5,6 +5,7 @@
 #include "core/Startup.h"
 #include "core/Ui.h"
 #include "platform/FileSystem.h"
+#include "platform/UserName.h"
 #include "storage/SettingsStore.h"
 #include "storage/ValueText.h"
 
@@ -137,6 +138,14 @@ EntryResult PrepareStart(Recorder& recorder)
     const std::string folder = recorder.locations.ProgramFolder();
 
     s.RestorationMode = true;
+    // A logon name that would leave its folder is never used, not even to register it.
+    if (const std::string name = recorder.services.userName.UserName();
+        !TrimSpaces(name).empty() && !IsSafePathName(name)) {
+        ui.MessageBox("fMain", "ログオン名「" + name +
+                                   "」はフォルダ名に使えないため、このユーザーでは計測できません。"
+                                   "終了します。");
+        return {EntryOutcome::End, false};
+    }
     std::vector<Error> bad;
     if (auto pub = recorder.registry.ReadPublicSystem(&bad))
         s.CurrentPublicSystem = *pub;

@@ -15,6 +15,13 @@ std::string TrimSpaces(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
+bool IsSafePathName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos &&
+           name.front() != '-';
+}
+
 std::string ResolveProgramFolder()
 {
     std::string folder;
@@ -60,8 +67,12 @@ std::string Locations::DataPath(std::string_view fileName, MeasureKind kind,
     switch (ResolveKind(kind, userKind)) {
     case MeasureKind::Public:
         return m_programFolder + "Public/" + file;
-    case MeasureKind::Group:
-        return m_programFolder + "Group/" + TrimSpaces(name.value_or(m_user.GroupName)) + "/" + file;
+    case MeasureKind::Group: {
+        const std::string group = TrimSpaces(name.value_or(m_user.GroupName));
+        if (group.empty())
+            return m_programFolder + "Group/" + file;
+        return NamedPath("Group/", group, file);
+    }
     case MeasureKind::ProgramFolder:
         return m_programFolder + file;
     case MeasureKind::BackUp:
@@ -70,9 +81,26 @@ std::string Locations::DataPath(std::string_view fileName, MeasureKind kind,
         const std::string user = name.value_or(m_user.Name);
         if (TrimSpaces(user).empty())
             return m_programFolder + "Personal/" + file;
-        return m_programFolder + "Personal/" + user + "/" + file;
+        return NamedPath("Personal/", user, file);
     }
     }
+}
+
+std::optional<std::string> Locations::NamedFolder(std::string_view area,
+                                                  const std::string& name) const
+{
+    if (!IsSafePathName(name))
+        return std::nullopt;
+    return m_programFolder + std::string(area) + name + "/";
+}
+
+std::string Locations::NamedPath(std::string_view area, const std::string& name,
+                                 const std::string& file) const
+{
+    const auto folder = NamedFolder(area, name);
+    if (folder)
+        return *folder + file;
+    return m_programFolder + std::string(area) + std::string(kRefusedNameFolder) + "/" + file;
 }
 
 std::string Locations::SectionPath(std::string_view leaf, MeasureKind kind,
@@ -99,17 +127,23 @@ std::string Locations::SectionPath(std::string_view leaf, MeasureKind kind,
 bool Locations::MakeFolders(FileSystem& fs) const
 {
     bool created = false;
-    auto ensure = [&](const std::string& relative) {
-        const std::string path = DataPath(relative, MeasureKind::ProgramFolder);
+    auto ensure = [&](const std::string& path) {
         if (!fs.IsFolder(path) && fs.MakeFolder(path))
             created = true;
     };
     for (const char* folder : {"Public", "Personal", "Group", "BackUp"})
-        ensure(folder);
-    if (!TrimSpaces(m_user.Name).empty())
-        ensure("Personal/" + m_user.Name);
-    if (!TrimSpaces(m_user.GroupName).empty() && KindOf(m_user.AccessMode) == MeasureKind::Group)
-        ensure("Group/" + m_user.GroupName);
+        ensure(DataPath(folder, MeasureKind::ProgramFolder));
+    // Named as DataPath names them (a group trimmed), so the files find their folder; a
+    // refused name gets none.
+    if (!TrimSpaces(m_user.Name).empty()) {
+        if (const auto folder = NamedFolder("Personal/", m_user.Name))
+            ensure(*folder);
+    }
+    const std::string group = TrimSpaces(m_user.GroupName);
+    if (!group.empty() && KindOf(m_user.AccessMode) == MeasureKind::Group) {
+        if (const auto folder = NamedFolder("Group/", group))
+            ensure(*folder);
+    }
     return created;
 }
 

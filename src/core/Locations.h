@@ -30,6 +30,16 @@ inline MeasureKind KindOf(std::uint8_t accessMode)
 // Removes leading and trailing spaces (only spaces, as the stored names were trimmed).
 std::string TrimSpaces(std::string_view text);
 
+// Whether a user or group name may become one folder of a path: not "." or "..", no "/" and
+// no NUL (either would leave the unit's folder), no leading "-" (it would read as an option
+// where a path is handed to a command). Names come from the system and from Users.sys and
+// Group.sys, which anyone can plant.
+bool IsSafePathName(std::string_view name);
+
+// The folder that stands in for a refused name. It is never created, so every file below it
+// fails to open, cleanly, and no safe name can give it.
+inline constexpr std::string_view kRefusedNameFolder = "-refused-name-";
+
 // $KALVORA_HOME, else $XDG_DATA_HOME/Kalvora/, else ~/.local/share/Kalvora/; always ends in "/".
 std::string ResolveProgramFolder();
 
@@ -53,9 +63,16 @@ public:
                             std::optional<MeasureKind> userKind = std::nullopt) const;
 
     // Creates the missing folders of the tree, ignoring every failure; true when it made one.
+    // A refused name gets no folder.
     bool MakeFolders(FileSystem& fs) const;
 
 private:
+    // The folder of a named unit below the program folder ("Personal/taro/"); nullopt when
+    // the name is not safe.
+    std::optional<std::string> NamedFolder(std::string_view area, const std::string& name) const;
+    std::string NamedPath(std::string_view area, const std::string& name,
+                          const std::string& file) const;
+
     std::string m_programFolder;
     const UserRecord& m_user;
 };
