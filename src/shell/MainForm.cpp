@@ -1,0 +1,90 @@
+#include "shell/MainForm.h"
+
+#include "shell/TrayIcon.h"
+#include "shell/WindowPlacement.h"
+#include "shell/WindowRegistry.h"
+#include "ui_MainForm.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace kalvora {
+
+MainForm::MainForm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_ui(std::make_unique<::Ui::fMain>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(size());
+    setWindowIcon(KalvoraIcon());
+    m_ui->picLogo->setPixmap(windowIcon().pixmap(64, 64));
+
+    QFont logo(QStringLiteral("IPAPGothic"));
+    logo.setPointSize(30);
+    logo.setBold(true);
+    logo.setItalic(true);
+    m_ui->lLogo->setFont(logo);
+    m_ui->lShadow->setFont(logo);
+    m_ui->lLogo->setStyleSheet(QStringLiteral("color: #d9861c;"));
+    m_ui->lShadow->setStyleSheet(QStringLiteral("color: #9a9a9a;"));
+    m_ui->lLogo->raise();
+
+    WindowRegistry::Register(*this);
+}
+
+MainForm::~MainForm()
+{
+    WindowRegistry::Unregister(*this);
+}
+
+void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
+{
+    if (m_splashing)
+        return;
+    m_splashing = true;
+    m_ui->chkRestore->setVisible(kRestorationModeAvailable && storedVersion == kRestorableVersion);
+    CenterForm(*this, nullptr, false);
+    show();
+    raise();
+    repaint();
+
+    // The user may tick chkRestore meanwhile, and timers and the DDE server keep running.
+    QEventLoop loop;
+    QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    hide();
+    m_splashing = false;
+    if (!m_infoText.isEmpty())
+        setWindowTitle(m_infoText);
+    QCoreApplication::processEvents();
+}
+
+bool MainForm::RestoreChecked() const
+{
+    return !m_ui->chkRestore->isHidden() && m_ui->chkRestore->isChecked();
+}
+
+void MainForm::SetInfoText(const QString& text)
+{
+    if (text == m_infoText)
+        return;
+    m_infoText = text;
+    // The splash keeps its own caption while it is up.
+    if (!m_splashing)
+        setWindowTitle(text);
+    emit InfoTextChanged(text);
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    // There is no close box; ending the program goes through "終了" or the session.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
+} // namespace kalvora
