@@ -22,7 +22,8 @@ bool ParseNumber(std::string_view text, double& value)
     text = TrimBlanks(text);
     if (text.empty())
         return false;
-    if (text.front() == '+')
+    // from_chars takes a "-" but no "+"; one sign only, so "+-7" is no number.
+    if (text.front() == '+' && text.size() > 1 && text[1] != '-')
         text.remove_prefix(1);
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
