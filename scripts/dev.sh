@@ -3,6 +3,7 @@
 #   scripts/dev.sh run     install what is missing, build, start the recorder
 #   scripts/dev.sh test    install what is missing, build (warnings as errors), run every test
 #   scripts/dev.sh test-sanitize   the same in a separate ASan/UBSan build
+#   scripts/dev.sh fuzz [SECONDS]  the libFuzzer targets in a clang build, SECONDS each (30)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,12 +14,14 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev libx11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic desktop-file-utils
 )
+# libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.
+fuzz_packages=(clang-16 libclang-rt-16-dev)
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -26,7 +29,8 @@ install_missing() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}"
   # An empty package list means apt-get update has never run on this machine.
-  if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ] || \
+  if [ -z "$(find /var/lib/apt/lists -mindepth 1 -maxdepth 1 ! -name lock ! -name partial \
+        -print -quit 2>/dev/null)" ] || \
      ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
     "${sudo[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
@@ -49,7 +53,7 @@ case "$mode" in
     ;;
   test)
     install_missing
-    build "$root/build" -DKALVORA_WERROR=ON
+    build "$root/build" -DKALVORA_WERROR=ON -DKALVORA_TEST_PACKAGE=ON
     ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
     ;;
   test-sanitize)
@@ -58,8 +62,15 @@ case "$mode" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
     ;;
+  fuzz)
+    install_missing "${fuzz_packages[@]}"
+    build "$root/build-fuzz" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+      -DKALVORA_FUZZ=ON -DKALVORA_WERROR=ON -DKALVORA_BUILD_GUI=OFF -DKALVORA_BUILD_TESTS=OFF \
+      -DKALVORA_BUILD_BENCH=OFF
+    KALVORA_FUZZ_BUILD="$root/build-fuzz" "$root/fuzz/run.sh" "${2:-30}"
+    ;;
   *)
-    echo "usage: $0 run|test|test-sanitize" >&2
+    echo "usage: $0 run|test|test-sanitize|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
