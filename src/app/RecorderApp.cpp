@@ -6,30 +6,43 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"
 #include "platform/qt/QtLauncher.h"
+#include "shell/PasswordWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <QGuiApplication>
 
 namespace kalvora {
+namespace {
 
-RecorderApp::RecorderApp(std::string programFolder)
-    : m_programFolder(std::move(programFolder)),
-      m_ui(m_flags, [this]() -> const SystemRecord& { return m_recorder->state.CurrentSystem; }),
-      m_asking(QGuiApplication::platformName() == QStringLiteral("offscreen") ||
-                       QGuiApplication::platformName() == QStringLiteral("minimal")
-                   ? static_cast<Ui&>(m_unattended)
-                   : static_cast<Ui&>(m_ui))
+// Nobody can answer a question or tick a box on these platforms.
+bool SomeoneIsThere()
 {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+} // namespace
+
+RecorderApp::RecorderApp(std::string programFolder, const SingleInstance& instance)
+    : m_programFolder(std::move(programFolder)), m_instance(instance),
+      m_ui(m_windows.Flags(),
+           [this]() -> const SystemRecord& { return m_recorder->state.CurrentSystem; }),
+      m_attended(SomeoneIsThere()),
+      m_asking(m_attended ? static_cast<Ui&>(m_ui) : static_cast<Ui&>(m_unattended))
+{
+    m_windows.SetUi(m_asking);
     m_timMain.setInterval(500);
     connect(&m_timMain, &QTimer::timeout, this, &RecorderApp::OnTimer);
-    connect(&m_closeReasons, &CloseReasons::closeRequested, this,
-            [this](CloseReason) { RequestClose(CloseOrigin::Session); });
+    connect(&m_closeReasons, &CloseReasons::closeRequested, this, [this](CloseReason) {
+        m_windows.EndSession();
+        RequestClose(CloseOrigin::Session);
+    });
 }
 
 RecorderApp::~RecorderApp() = default;
@@ -39,8 +52,8 @@ bool RecorderApp::Start()
     auto settings = OpenSettings(PosixFiles(), SystemClock(), m_programFolder);
     if (!settings) {
         m_asking.MessageBox("fMain", "設定ストア (Registry.db) を開けません。\r\n" +
-                                     std::to_string(settings.error().code) + ":" +
-                                     settings.error().description);
+                                         std::to_string(settings.error().code) + ":" +
+                                         settings.error().description);
         return false;
     }
     m_settings = std::move(*settings);
@@ -48,26 +61,65 @@ bool RecorderApp::Start()
                                     m_asking,             SystemUserName(), m_sound,
                                     DesktopLauncher(),    RootFreeSpace(),  DesktopActiveWindow()};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
+    RunState& state = m_recorder->state;
+
+    // The command socket answers from the very start, restoration mode included.
+    m_ddeCommands = std::make_unique<DdeCommands>(
+        *m_recorder, *this,
+        [this](int ms, std::function<void()> then) { QTimer::singleShot(ms, this, std::move(then)); },
+        [] { TerminateAtOnce(); });
+    m_dde = std::make_unique<DdeServer>(*m_ddeCommands);
+    if (auto listening = m_dde->Listen(m_instance, m_programFolder); !listening)
+        ReportStoreFailure(*m_recorder, "コマンド受付 (DDE) を開始できません。", listening.error());
+
     if (m_settings.setAside) {
         m_ui.ShowMessage();
         m_ui.ShowMessage(SetAsideMessage(*m_settings.setAside));
+    }
+    // The splash is for a person, who may tick the restoration box; nobody is there headless.
+    if (m_attended) {
+        const auto stored = m_recorder->registry.ReadPublicSystem();
+        m_main.ShowSplash(stored ? stored->Version : std::int16_t{0});
     }
 
     const EntryResult entry = PrepareStart(*m_recorder);
     if (entry.outcome == EntryOutcome::End)
         return false;
+
+    m_menu = std::make_unique<CommandMenu>(state, m_asking, m_windows, services.launcher);
+    m_menu->SetPasswordWindow([this] { ShowPasswordWindow(); });
+    connect(m_menu.get(), &CommandMenu::EndRequested, this,
+            [this] { RequestClose(CloseOrigin::Menu); });
+    m_sysTray = std::make_unique<SysTrayForm>(*m_menu);
+    connect(&m_main, &MainForm::InfoTextChanged, m_sysTray.get(), &SysTrayForm::FollowInfoText);
+
     m_tick = std::make_unique<MeasurementTick>(
-        m_recorder->state, m_recorder->locations, m_recorder->registry, m_recorder->records,
+        state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound,
                      services.launcher, services.freeSpace, services.activeWindow});
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
-    m_recorder->state.RestorationMode = false;
+    state.RestorationMode = false;
     return true;
 }
 
-void RecorderApp::ResetTrayIcon() {}
+void RecorderApp::ShowPasswordWindow()
+{
+    auto* window = new PasswordWindow(m_recorder->state, m_asking, m_windows.Flags());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
 
-void RecorderApp::RemoveTrayIcon() {}
+void RecorderApp::ResetTrayIcon()
+{
+    if (m_sysTray)
+        m_sysTray->ResetTrayIcon();
+}
+
+void RecorderApp::RemoveTrayIcon()
+{
+    if (m_sysTray)
+        m_sysTray->RemoveTrayIcon();
+}
 
 void RecorderApp::StartTimer()
 {
@@ -84,13 +136,13 @@ void RecorderApp::OnTimer()
     const QString text = QString::fromStdString(m_tick->OnTimer());
     if (text != m_infoText) {
         m_infoText = text;
-        emit InfoTextChanged(text);
+        m_main.SetInfoText(text);
     }
 }
 
 void RecorderApp::RequestClose(CloseOrigin origin)
 {
-    if (m_closing || !m_recorder)
+    if (m_closing || !m_recorder || !m_tick)
         return;
     if (!ConfirmClose(*m_recorder, origin))
         return;
@@ -102,8 +154,9 @@ void RecorderApp::RequestClose(CloseOrigin origin)
     const SystemRecord& system = m_recorder->state.CurrentSystem;
     int limitMs = -1;
     if (origin == CloseOrigin::Session)
-        limitMs = system.CloseMSG ? std::clamp(static_cast<int>(system.CloseMSGTime * 1000.0F), 0, 10000)
-                                  : 0;
+        limitMs = system.CloseMSG
+                      ? std::clamp(static_cast<int>(system.CloseMSGTime * 1000.0F), 0, 10000)
+                      : 0;
     m_ui.WaitMessageClosed(limitMs);
     emit Finished(0);
 }

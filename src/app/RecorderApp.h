@@ -1,14 +1,19 @@
 #pragma once
 
+#include "core/DdeCommands.h"
 #include "core/Ending.h"
 #include "core/MeasurementTick.h"
-#include "core/OpenWindowFlags.h"
 #include "core/Recorder.h"
 #include "core/SettingsOpening.h"
 #include "core/UnattendedUi.h"
 #include "platform/qt/BellSoundPlayer.h"
 #include "platform/qt/CloseReasons.h"
+#include "shell/CommandMenu.h"
+#include "shell/DdeServer.h"
+#include "shell/MainForm.h"
 #include "shell/QtUi.h"
+#include "shell/SysTrayForm.h"
+#include "shell/WindowCoordinator.h"
 
 #include <QObject>
 #include <QTimer>
@@ -18,12 +23,14 @@
 
 namespace kalvora {
 
+class SingleInstance;
+
 // The composition root of the recorder: real services, the shared windows, the stores, the
-// tick timer and the close paths, wired together once.
+// tick timer, the tray and its menu, the command socket and the close paths, wired once.
 class RecorderApp final : public QObject, public MeasurementHost {
     Q_OBJECT
 public:
-    explicit RecorderApp(std::string programFolder);
+    RecorderApp(std::string programFolder, const SingleInstance& instance);
     ~RecorderApp() override;
 
     // Runs the start-up; false when the program is to end at once (a refusal).
@@ -38,22 +45,28 @@ public:
     void StopTimer() override;
 
 signals:
-    void InfoTextChanged(const QString& text);
     void Finished(int exitCode);
 
 private:
     void OnTimer();
-    void Finish();
+    void ShowPasswordWindow();
 
     std::string m_programFolder;
-    OpenWindowFlags m_flags;
+    const SingleInstance& m_instance;
     std::unique_ptr<Recorder> m_recorder;
+    WindowCoordinator m_windows;
     QtUi m_ui;
     UnattendedUi m_unattended{m_ui};
+    bool m_attended;
     Ui& m_asking; // where questions go: the screen, or nobody when there is none
     BellSoundPlayer m_sound;
     OpenedSettings m_settings;
     std::unique_ptr<MeasurementTick> m_tick;
+    MainForm m_main;
+    std::unique_ptr<CommandMenu> m_menu;
+    std::unique_ptr<SysTrayForm> m_sysTray;
+    std::unique_ptr<DdeCommands> m_ddeCommands;
+    std::unique_ptr<DdeServer> m_dde;
     QTimer m_timMain;
     CloseReasons m_closeReasons;
     QString m_infoText;

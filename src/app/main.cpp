@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     if (instance->Role() == kalvora::InstanceRole::Second)
         return 0; // another copy measures this folder already
 
-    kalvora::RecorderApp recorder(folder);
+    kalvora::RecorderApp recorder(folder, *instance);
     QObject::connect(&recorder, &kalvora::RecorderApp::Finished, &app,
                      [](int code) { QCoreApplication::exit(code); });
     if (!recorder.Start())
