@@ -8,9 +8,36 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 
+// After Qt: Xlib's macros would clash with Qt's names.
+#include <X11/Xlib.h>
+
+#include <array>
+
 namespace kalvora {
+namespace {
+
+// A tool window still gets a task bar button from some window managers; ask them plainly. Qt
+// keeps the states it finds on a window that is not mapped yet.
+void KeepOutOfTaskBar(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->display() == nullptr)
+        return; // offscreen or Wayland: no task bar of ours to avoid
+    Display* display = x11->display();
+    const auto id = static_cast<::Window>(window.winId());
+    std::array<Atom, 2> states{XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                               XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_STATE", False),
+                    XInternAtom(display, "ATOM", False), 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+    XFlush(display);
+}
+
+} // namespace
 
 MainForm::MainForm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -46,6 +73,7 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     m_splashing = true;
     m_ui->chkRestore->setVisible(kRestorationModeAvailable && storedVersion == kRestorableVersion);
     CenterForm(*this, nullptr, false);
+    KeepOutOfTaskBar(*this);
     show();
     raise();
     repaint();
