@@ -1,0 +1,58 @@
+# What `cmake --install` puts on a machine, and the Debian package made of it. Only program
+# files: the user's data are created by the program in its own folder, never installed.
+include(GNUInstallDirs)
+
+# Plain bin/ and share/: the tray finds its help at ../share/kalvora/ from the executable.
+if(TARGET kalvo)
+  install(TARGETS kalvo RUNTIME DESTINATION bin)
+endif()
+install(TARGETS kalvoctl RUNTIME DESTINATION bin)
+install(FILES data/help/Kalvo.html DESTINATION share/kalvora)
+
+install(FILES data/kalvora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/icons/kalvora.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/icons/kalvora-48.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME kalvora.png)
+
+# Manual pages go out compressed, as Debian ships them.
+find_program(KALVORA_GZIP gzip REQUIRED)
+set(KALVORA_MAN_PAGES)
+foreach(page kalvo.1 kalvoctl.1)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/data/man/${page})
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${KALVORA_GZIP} -9 -n -f ${copy}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND KALVORA_MAN_PAGES ${copy}.gz)
+endforeach()
+add_custom_target(kalvora_man ALL DEPENDS ${KALVORA_MAN_PAGES})
+install(FILES ${KALVORA_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kalvora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Kalvora developers <kalvora@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "usage-time recorder for the desktop tray")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Kalvora starts at logon, lives as an icon in the system tray and counts, second by second,\n\
+how long the computer is in use, per hour of every day. It reports an abnormal end of the\n\
+previous run at the next start. Its whole interface is Japanese.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The libraries come from dpkg-shlibdeps; these are loaded at run time, not linked: the Japanese
+# button texts of Qt and a Japanese font (without one every glyph is a blank box).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")
+
+include(CPack)
