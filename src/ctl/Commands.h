@@ -21,6 +21,7 @@ int RunEntries(Context& ctx);
 int RunReg(Context& ctx);
 int RunFormat(Context& ctx);
 int RunDde(Context& ctx);
+int RunAutostart(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

@@ -19,9 +19,99 @@ constexpr const char* kUsage =
     "  reg set SECTION KEY VALUE    値を書き込みます\n"
     "  reg delete SECTION [KEY]     キー、またはセクションとその下位を削除します\n"
     "  format TEMPLATE SECONDS      経過時間の表示形式を試します\n"
+    "  dde poke TEXT | dde request  動作中の kalvo にコマンドを送ります / 状態を問い合わせます\n"
+    "  autostart on|off|status      ログオン時の自動起動を登録 / 解除 / 確認します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
-    "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。\n";
+    "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。\n"
+    "各コマンドの説明と例は kalvoctl COMMAND --help で表示します。\n";
+
+// What `kalvoctl COMMAND --help` prints.
+const std::map<std::string, const char*> kCommandHelp = {
+    {"records",
+     "使い方: kalvoctl records FILE\n"
+     "\n"
+     "記録ファイル (Kalvo.KVD や日付つきのコピー *.KV_) の一日ごとの記録を CSV で出力します。\n"
+     "列は No, Year, Month, Day, Hour, Minute, Second (記録の日時), Time (その日の秒数),\n"
+     "Times (起動回数), H00 … H23 (各時間の秒数) です。FILE はプログラムフォルダからではなく、\n"
+     "今いるフォルダからのパスです。末尾の不完全なレコードは出力せず、標準エラーに知らせます。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl records ~/.local/share/Kalvora/Personal/taro/Kalvo.KVD\n"
+     "  kalvoctl records Public/Kalvo.KVD > public.csv\n"},
+    {"users", "使い方: kalvoctl [--home DIR] users [FILE]\n"
+              "\n"
+              "ユーザーの一覧 Users.sys を CSV で出力します。パスワードは出力しません。\n"
+              "FILE を省くとプログラムフォルダの Users.sys を読みます。\n"
+              "\n"
+              "例:\n"
+              "  kalvoctl users\n"
+              "  kalvoctl --home /media/backup/Kalvora users\n"},
+    {"groups", "使い方: kalvoctl [--home DIR] groups [FILE]\n"
+               "\n"
+               "グループの一覧 Group.sys を CSV で出力します。パスワードは出力しません。\n"
+               "FILE を省くとプログラムフォルダの Group.sys を読みます。\n"
+               "\n"
+               "例:\n"
+               "  kalvoctl groups\n"},
+    {"entries", "使い方: kalvoctl entries FILE\n"
+                "\n"
+                "グループのメンバー一覧 Entry.sys を CSV で出力します。\n"
+                "\n"
+                "例:\n"
+                "  kalvoctl entries ~/.local/share/Kalvora/Group/家族/Entry.sys\n"},
+    {"reg", "使い方: kalvoctl [--home DIR] reg list SECTION\n"
+            "        kalvoctl [--home DIR] reg get SECTION KEY\n"
+            "        kalvoctl [--home DIR] reg set SECTION KEY VALUE\n"
+            "        kalvoctl [--home DIR] reg delete SECTION [KEY]\n"
+            "\n"
+            "設定ストア Registry.db の値を表示・変更します。セクション名の区切りは \\ で、\n"
+            "大文字と小文字は区別しません。delete にキーを付けないと、セクションとその下位の\n"
+            "セクションをすべて削除します。kalvo は記録中に値を書き直すので、set と delete は\n"
+            "kalvo を終了してから使ってください。\n"
+            "\n"
+            "例:\n"
+            "  kalvoctl reg list PublicSystem\n"
+            "  kalvoctl reg get PublicSystem Completed\n"
+            "  kalvoctl reg set 'Personal\\taro\\System' MSG False\n"
+            "  kalvoctl reg delete 'Personal\\taro\\System' MSG\n"},
+    {"format", "使い方: kalvoctl format TEMPLATE SECONDS\n"
+               "\n"
+               "経過時間の表示形式 (環境設定の情報表示) を、SECONDS 秒の経過で試します。\n"
+               "\\sec \\min \\hou \\day は合計、#Sec #Min #Hou #day #mon #yea は各部分、\n"
+               "&065 は文字コードで置き換わります。\\\\ #### &&&& はそれぞれ \\ # & になります。\n"
+               "\n"
+               "例:\n"
+               "  kalvoctl format '\\Hou：#Min：#Sec 経過' 3725      (1：02：05 経過)\n"
+               "  kalvoctl format '\\min 分' 600                    (10 分)\n"},
+    {"dde", "使い方: kalvoctl [--home DIR] dde poke TEXT\n"
+            "        kalvoctl [--home DIR] dde request\n"
+            "\n"
+            "そのプログラムフォルダで動作中の kalvo にコマンドを送ります (poke)、または\n"
+            "その項目の内容を問い合わせます (request)。コマンドは次の 4 つです。\n"
+            "  writepublic   Public.ini へ書き出す\n"
+            "  readpublic    Public.ini から読む\n"
+            "  reloadpublic  記録を読み直す\n"
+            "  systemdown    すぐに終了する (正常終了の記録は残りません)\n"
+            "kalvo が動いていないときはエラーになります。\n"
+            "\n"
+            "例:\n"
+            "  kalvoctl dde poke writepublic\n"
+            "  kalvoctl dde request\n"},
+    {"autostart",
+     "使い方: kalvoctl autostart on | off | status\n"
+     "\n"
+     "ログオンのたびに kalvo が起動するよう、XDG の自動起動エントリ\n"
+     "$XDG_CONFIG_HOME/autostart/kalvora.desktop (ふつうは ~/.config/autostart/) を\n"
+     "作ります (on)、消します (off)、登録されているかと起動するプログラムを表示します (status)。\n"
+     "起動するプログラムは kalvoctl と同じフォルダの kalvo、なければ PATH から探す kalvo です。\n"
+     "--home は使いません。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl autostart on\n"
+     "  kalvoctl autostart status\n"
+     "  kalvoctl autostart off\n"},
+};
 
 } // namespace
 
@@ -66,11 +156,17 @@ int main(int argc, char** argv)
         {"records", RunRecords}, {"users", RunUsers}, {"groups", RunGroups},
         {"entries", RunEntries}, {"reg", RunReg},     {"format", RunFormat},
         {"dde", RunDde},
+        {"autostart", RunAutostart},
     };
     const auto command = commands.find(args[i]);
     Context ctx{home, std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
                 std::cout, std::cerr};
     if (command == commands.end())
         return Failure(ctx, "不明なコマンドです: " + args[i]);
+    if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {
+        const auto help = kCommandHelp.find(args[i]);
+        std::cout << (help != kCommandHelp.end() ? help->second : kUsage);
+        return 0;
+    }
     return command->second(ctx);
 }

@@ -26,10 +26,21 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // getenv() takes the first of two equal names, so an override replaces the inherited entry.
+    const auto overridden = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('='));
+        for (const auto& e : env)
+            if (e.substr(0, e.find('=')) == name)
+                return true;
+        return false;
+    };
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), env.begin(), env.end());
+        if (!overridden(*e))
+            envStrings.emplace_back(*e);
+    for (const auto& e : env)
+        if (e.find('=') != std::string::npos)
+            envStrings.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envStrings)
         envp.push_back(e.data());

@@ -12,7 +12,7 @@ struct CommandResult {
 };
 
 // Runs a program directly (no shell) with the given arguments and extra environment
-// ("NAME=value"), and collects its output.
+// ("NAME=value" replaces the inherited NAME, a bare "NAME" removes it), and collects its output.
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {});
 

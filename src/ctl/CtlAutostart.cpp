@@ -1,0 +1,272 @@
+#include "ctl/Commands.h"
+
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvora::ctl {
+namespace {
+
+constexpr const char* kUsage = "使い方: kalvoctl autostart on | off | status";
+
+std::string WithSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// $HOME first, as every desktop does; the password database when it is unset.
+std::optional<std::string> HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && *found->pw_dir == '/')
+        return found->pw_dir;
+    return std::nullopt;
+}
+
+// A relative $XDG_CONFIG_HOME is invalid by the XDG rules and is ignored like an unset one.
+Result<std::string> EntryPath()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/')
+        return WithSlash(config) + "autostart/kalvora.desktop";
+    const auto home = HomeFolder();
+    if (!home)
+        return Fail(ENOENT, "ホームフォルダが分かりません (HOME が設定されていません)");
+    return WithSlash(*home) + ".config/autostart/kalvora.desktop";
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The recorder installed beside this program; otherwise the desktop finds "kalvo" on its PATH.
+std::string RecorderProgram()
+{
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::string beside = (self.parent_path() / "kalvo").string();
+        if (IsExecutableFile(beside))
+            return beside;
+    }
+    return "kalvo";
+}
+
+// The Exec rules of desktop entries: an argument with a reserved character is double-quoted
+// with " ` $ \ escaped; the string escape then doubles every backslash once more.
+std::string ExecValue(const std::string& program)
+{
+    constexpr std::string_view kReserved = " \t\"'\\><~|&;$*?#()`";
+    std::string argument;
+    if (program.find_first_of(kReserved) == std::string::npos) {
+        argument = program;
+    } else {
+        argument = "\"";
+        for (const char c : program) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                argument += '\\';
+            argument += c;
+        }
+        argument += '"';
+    }
+    std::string value;
+    for (const char c : argument) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%"; // a lone % would be a field code
+        else
+            value += c;
+    }
+    return value;
+}
+
+// The program an Exec value starts: the reverse of ExecValue for its first argument.
+std::string ExecProgram(std::string_view value)
+{
+    std::string unescaped;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            unescaped += next == 's' ? ' ' : next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    std::string program;
+    std::size_t i = 0;
+    if (!unescaped.empty() && unescaped[0] == '"') {
+        for (i = 1; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+            if (unescaped[i] == '\\' && i + 1 < unescaped.size())
+                ++i;
+            program += unescaped[i];
+        }
+    } else {
+        program = unescaped.substr(0, unescaped.find_first_of(" \t"));
+    }
+    std::string decoded;
+    for (i = 0; i < program.size(); ++i) {
+        if (program[i] == '%' && i + 1 < program.size() && program[i + 1] == '%')
+            ++i;
+        decoded += program[i];
+    }
+    return decoded;
+}
+
+std::string EntryText(const std::string& program)
+{
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Kalvora\n"
+                       "Name[ja]=Kalvora 使用時間記録\n"
+                       "Comment=Counts, second by second, how long the computer is in use\n"
+                       "Comment[ja]=パソコンを使った時間を 1 秒単位で記録します\n";
+    text += "Exec=" + ExecValue(program) + "\n";
+    text += "Icon=kalvora\n"
+            "Terminal=false\n";
+    return text;
+}
+
+// Parents made private, as the XDG rules ask of a configuration folder created on the user's
+// behalf.
+Status MakeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(ErrnoError(errno));
+    }
+    if (!PosixFiles().IsFolder(folder))
+        return std::unexpected(ErrnoError(ENOTDIR));
+    return {};
+}
+
+struct Registration {
+    std::string exec;    // the Exec value as written
+    bool hidden = false; // Hidden=true: the desktop must treat the entry as deleted
+};
+
+std::optional<Registration> ReadRegistration(const std::string& text)
+{
+    std::optional<Registration> found;
+    bool inMainGroup = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.starts_with('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            if (inMainGroup)
+                found.emplace();
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inMainGroup || equals == std::string_view::npos)
+            continue;
+        std::string_view key = line.substr(0, equals);
+        std::string_view value = line.substr(equals + 1);
+        while (!key.empty() && key.back() == ' ')
+            key.remove_suffix(1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (key == "Exec")
+            found->exec = value;
+        else if (key == "Hidden")
+            found->hidden = value == "true";
+    }
+    return found;
+}
+
+int Register(Context& ctx, const std::string& path)
+{
+    const std::string program = RecorderProgram();
+    if (program.find_first_of("\n\r") != std::string::npos)
+        return Failure(ctx, "改行を含むパスは登録できません: " + program);
+    if (auto made = MakeFolders(FolderOf(path)); !made)
+        return Failure(ctx, FolderOf(path) + ": " + made.error().description);
+    if (auto written = PosixFiles().ReplaceAll(path, EntryText(program)); !written)
+        return Failure(ctx, path + ": " + written.error().description);
+    ctx.out << "自動起動に登録しました: " << path << "\n"
+            << "ログオンのたびに起動するプログラム: " << program << "\n";
+    return 0;
+}
+
+int Unregister(Context& ctx, const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) {
+            ctx.out << "自動起動には登録されていません: " << path << "\n";
+            return 0;
+        }
+        return Failure(ctx, path + ": " + ErrnoDescription(errno));
+    }
+    ctx.out << "自動起動の登録を外しました: " << path << "\n";
+    return 0;
+}
+
+int ShowStatus(Context& ctx, const std::string& path)
+{
+    auto size = PosixFiles().FileSize(path);
+    if (size && !*size) {
+        ctx.out << "自動起動には登録されていません: " << path << "\n";
+        return 0;
+    }
+    auto text = PosixFiles().ReadAll(path);
+    if (!text)
+        return Failure(ctx, path + ": " + text.error().description);
+    const auto registration = ReadRegistration(*text);
+    if (!registration || registration->exec.empty())
+        return Failure(ctx, path + ": デスクトップエントリとして読めません (Exec がありません)");
+    const std::string program = ExecProgram(registration->exec);
+    if (registration->hidden)
+        ctx.out << "自動起動に登録されていますが、無効にされています (Hidden=true): " << path
+                << "\n";
+    else
+        ctx.out << "自動起動に登録されています: " << path << "\n";
+    ctx.out << "ログオンのたびに起動するプログラム: " << program << "\n";
+    if (program.find('/') != std::string::npos && !IsExecutableFile(program))
+        ctx.out << "注意: このプログラムは見つかりません。kalvoctl autostart on "
+                   "で登録し直してください。\n";
+    return 0;
+}
+
+} // namespace
+
+int RunAutostart(Context& ctx)
+{
+    const std::string verb = ctx.args.size() == 1 ? ctx.args[0] : std::string();
+    if (verb != "on" && verb != "off" && verb != "status")
+        return Failure(ctx, kUsage);
+    auto path = EntryPath();
+    if (!path)
+        return Failure(ctx, path.error().description);
+    if (verb == "on")
+        return Register(ctx, *path);
+    if (verb == "off")
+        return Unregister(ctx, *path);
+    return ShowStatus(ctx, *path);
+}
+
+} // namespace kalvora::ctl
