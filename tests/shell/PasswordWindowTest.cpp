@@ -96,7 +96,7 @@ protected:
     QWidget owner;
 };
 
-TEST_F(PasswordWindowTest, LockModeLooksAsDesignedAndKeepsItsOpenFlag)
+TEST_F(PasswordWindowTest, LockModeShowsItsControlsAndKeepsItsOpenFlag)
 {
     {
         PasswordWindow window(state, ui, flags);
