@@ -65,7 +65,7 @@ struct Recorder {
     RecordFile records;
     RegistryRecords registry;
     UserFiles users;
-    std::set<std::string> toldBadValues; // each unreadable value is told once per run
+    std::set<std::string> toldBadValues; // each bad value and store failure is told once a run
 };
 
 } // namespace kalvora

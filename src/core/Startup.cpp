@@ -53,9 +53,14 @@ void SetLast(ClockMark& last, const ClockMark& now)
 
 void ReportStoreFailure(Recorder& recorder, const std::string& what, const Error& error)
 {
+    // The start reads the user twice and writes each record more than once; a failing store
+    // is told once per run, not at every step that meets it.
+    const std::string line = what + " (" + std::to_string(error.code) + ":" + error.description + ")";
+    if (!recorder.toldBadValues.insert(line).second)
+        return;
     Ui& ui = recorder.services.ui;
     ui.ShowMessage();
-    ui.ShowMessage(what + " (" + std::to_string(error.code) + ":" + error.description + ")");
+    ui.ShowMessage(line);
     if (auto log = recorder.log.OpenLog()) {
         (void)log->Write(what + "\r\n\r\n" + std::to_string(error.code) + ":" + error.description +
                          "\r\n\r\n");
