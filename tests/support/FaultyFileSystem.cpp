@@ -54,7 +54,7 @@ std::optional<Error> FaultyFileSystem::Step(const std::string& path)
         else
             --*m_budget;
     }
-    if (m_pathPart && path.find(*m_pathPart) != std::string::npos)
+    if (FailsByPath(path))
         fail = true;
     if (!fail)
         return std::nullopt;
@@ -117,6 +117,8 @@ Status FaultyFileSystem::Rename(const std::string& from, const std::string& to)
 {
     if (auto e = Step(from))
         return std::unexpected(*e);
+    if (FailsByPath(to)) // the destination fails too, within the same operation
+        return std::unexpected(ErrnoError(m_errno));
     return m_inner.Rename(from, to);
 }
 
@@ -124,6 +126,8 @@ Status FaultyFileSystem::Copy(const std::string& from, const std::string& to)
 {
     if (auto e = Step(from))
         return std::unexpected(*e);
+    if (FailsByPath(to)) // the destination fails too, within the same operation
+        return std::unexpected(ErrnoError(m_errno));
     return m_inner.Copy(from, to);
 }
 

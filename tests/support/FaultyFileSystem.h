@@ -51,6 +51,11 @@ public:
                                           const std::string& pattern) override;
 
 private:
+    bool FailsByPath(const std::string& path) const
+    {
+        return m_pathPart && path.find(*m_pathPart) != std::string::npos;
+    }
+
     FileSystem& m_inner;
     std::optional<int> m_budget;
     std::optional<std::string> m_pathPart;
