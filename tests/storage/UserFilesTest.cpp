@@ -1,6 +1,7 @@
 #include "storage/UserFiles.h"
 
 #include "core/Locations.h"
+#include "core/PasswordDigest.h"
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TempFolder.h"
@@ -75,6 +76,49 @@ GroupRecord Team()
     return g;
 }
 
+// A clear password is written as its digest: what a file holds after writing the record.
+UserRecord Stored(UserRecord u)
+{
+    if (IsClearPassword(u.PassWord))
+        u.PassWord = DigestPassword(u.PassWord, PasswordKind::User);
+    return u;
+}
+
+GroupRecord Stored(GroupRecord g)
+{
+    if (IsClearPassword(g.EntryPassWord))
+        g.EntryPassWord = DigestPassword(g.EntryPassWord, PasswordKind::Group);
+    return g;
+}
+
+// The bytes of a fixture made with clear passwords, as our writer stores them.
+std::string StoredBytes(std::string bytes, std::size_t recordSize, std::size_t offset,
+                        PasswordKind kind)
+{
+    for (std::size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) {
+        std::uint32_t raw = 0;
+        for (int i = 3; i >= 0; --i)
+            raw = raw << 8 | static_cast<unsigned char>(bytes[at + offset + static_cast<std::size_t>(i)]);
+        const auto value = static_cast<std::int32_t>(raw);
+        if (!IsClearPassword(value))
+            continue;
+        const auto digest = static_cast<std::uint32_t>(DigestPassword(value, kind));
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + offset + i] = static_cast<char>((digest >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string StoredUsers(const std::string& bytes)
+{
+    return StoredBytes(bytes, 151, 131, PasswordKind::User);
+}
+
+std::string StoredGroups(const std::string& bytes)
+{
+    return StoredBytes(bytes, 650, 132, PasswordKind::Group);
+}
+
 std::string TeamMessage()
 {
     std::string message = "Say \"hi\", team,\r\nまた明日。"; // 22 characters
@@ -139,11 +183,11 @@ TEST_F(UserFilesTest, AppendsRecordsInTheOriginalLayout)
 {
     ASSERT_TRUE(files.WriteUser(Yamada()).has_value());
     ASSERT_TRUE(files.WriteUser(Taro()).has_value());
-    EXPECT_EQ(ReadBytes(Users()), ReadBytes(DataFile("users_two.sys")));
+    EXPECT_EQ(ReadBytes(Users()), StoredUsers(ReadBytes(DataFile("users_two.sys"))));
 
     ASSERT_TRUE(files.WriteUser(Yamada(), 2).has_value());
     EXPECT_EQ(files.CountUsers().value(), 2);
-    EXPECT_EQ(files.ReadUser(2).value(), Yamada());
+    EXPECT_EQ(files.ReadUser(2).value(), Stored(Yamada()));
 }
 
 TEST_F(UserFilesTest, AppendingToAFileWithAPartialRecordOverwritesThePart)
@@ -168,7 +212,7 @@ TEST_F(UserFilesTest, FullLengthNamesHaveNoTerminatorAndReadBackWhole)
 
     const std::string path = home / "copy.sys";
     ASSERT_TRUE(files.WriteUser(full, std::nullopt, path).has_value());
-    EXPECT_EQ(ReadBytes(path), ReadBytes(DataFile("users_fullname.sys")));
+    EXPECT_EQ(ReadBytes(path), StoredUsers(ReadBytes(DataFile("users_fullname.sys"))));
 }
 
 TEST_F(UserFilesTest, TextsThatDoNotFitAreRefusedBeforeTheFileIsTouched)
@@ -287,7 +331,7 @@ TEST_F(UserFilesTest, SaveUserOverwritesTheNamedRecordOrAppends)
     EXPECT_EQ(files.CountUsers().value(), 3);
     EXPECT_EQ(files.ReadUser(1).value(), Yamada());
     EXPECT_EQ(files.ReadUser(2).value(), taro);
-    EXPECT_EQ(files.ReadUser(3).value(), hanako);
+    EXPECT_EQ(files.ReadUser(3).value(), Stored(hanako));
 }
 
 TEST_F(UserFilesTest, GroupsKeepTheirLayoutAndOrder)
@@ -301,17 +345,17 @@ TEST_F(UserFilesTest, GroupsKeepTheirLayoutAndOrder)
     const std::string copy = home / "Copy.sys";
     ASSERT_TRUE(files.WriteGroup(team, std::nullopt, copy).has_value());
     ASSERT_TRUE(files.WriteGroup(dev, std::nullopt, copy).has_value());
-    EXPECT_EQ(ReadBytes(copy), ReadBytes(DataFile("groups_message.sys")));
+    EXPECT_EQ(ReadBytes(copy), StoredGroups(ReadBytes(DataFile("groups_message.sys"))));
     GroupRecord third;
     third.GroupName = "Third";
     third.AutoDelete = true;
     ASSERT_TRUE(files.WriteGroup(third, std::nullopt, copy).has_value());
 
     EXPECT_EQ(files.CountGroups(copy).value(), 3);
-    EXPECT_EQ(files.ReadGroup(1, copy).value(), team);
-    EXPECT_EQ(files.ReadGroup(2, copy).value(), dev);
-    EXPECT_EQ(files.ReadGroup(std::nullopt, copy).value(), third);
-    EXPECT_EQ(files.GetGroup("開発", copy).value(), dev);
+    EXPECT_EQ(files.ReadGroup(1, copy).value(), Stored(team));
+    EXPECT_EQ(files.ReadGroup(2, copy).value(), Stored(dev));
+    EXPECT_EQ(files.ReadGroup(std::nullopt, copy).value(), Stored(third));
+    EXPECT_EQ(files.GetGroup("開発", copy).value(), Stored(dev));
 }
 
 TEST_F(UserFilesTest, GetGroupOfAnUnknownNameIsAllZeroAndSaveGroupAppends)
@@ -329,8 +373,8 @@ TEST_F(UserFilesTest, GetGroupOfAnUnknownNameIsAllZeroAndSaveGroupAppends)
     padded.GroupName = " Team ";
     ASSERT_TRUE(files.SaveGroup(padded).has_value());
     EXPECT_EQ(files.CountGroups().value(), 3);
-    EXPECT_EQ(files.ReadGroup(1).value(), team);
-    EXPECT_EQ(files.ReadGroup(3).value(), padded);
+    EXPECT_EQ(files.ReadGroup(1).value(), Stored(team));
+    EXPECT_EQ(files.ReadGroup(3).value(), Stored(padded));
 }
 
 TEST_F(UserFilesTest, ReadingTheMemberListOfANewGroupCreatesAnEmptyFile)
