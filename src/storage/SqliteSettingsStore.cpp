@@ -1,6 +1,7 @@
 #include "storage/SqliteSettingsStore.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <sqlite3.h>
 
@@ -189,10 +190,27 @@ Status SqliteSettingsStore::Upsert(const std::string& section, const std::string
     return {};
 }
 
+std::string SqliteSettingsStore::KnownKey(const std::string& section, const std::string& key)
+{
+    std::string known;
+    known.reserve(section.size() + key.size() + 1);
+    for (const char c : section)
+        known += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    known += '\x1f';
+    for (const char c : key)
+        known += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return known;
+}
+
 Status SqliteSettingsStore::SaveValue(const std::string& section, const std::string& key,
                                       const std::string& value)
 {
-    return Upsert(section, key, value);
+    auto saved = Upsert(section, key, value);
+    if (saved)
+        m_written[KnownKey(section, key)] = value;
+    else
+        m_written.erase(KnownKey(section, key));
+    return saved;
 }
 
 Status SqliteSettingsStore::SaveValues(const std::string& section, const SettingValues& values)
@@ -202,11 +220,20 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
 
 Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& sections)
 {
-    const auto nonEmpty = std::find_if(sections.begin(), sections.end(),
-                                       [](const SectionValues& s) { return !s.values.empty(); });
-    if (nonEmpty == sections.end())
+    // Only what differs from this connection's last write goes to the database.
+    std::vector<std::tuple<const std::string*, const std::string*, const std::string*, std::string>>
+        changed;
+    for (const SectionValues& part : sections) {
+        for (const auto& [key, value] : part.values) {
+            std::string known = KnownKey(part.section, key);
+            const auto it = m_written.find(known);
+            if (it == m_written.end() || it->second != value)
+                changed.emplace_back(&part.section, &key, &value, std::move(known));
+        }
+    }
+    if (changed.empty())
         return {};
-    const std::string& first = nonEmpty->section;
+    const std::string& first = *std::get<0>(changed.front());
     auto run = [this](Query query) {
         Use use(m_statements[query]);
         return use.Step();
@@ -219,12 +246,10 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
 
     if (const int rc = run(kBegin); rc != SQLITE_DONE)
         return std::unexpected(StoreError(rc, "設定を書き込めません [" + first + "]"));
-    for (const SectionValues& part : sections) {
-        for (const auto& [key, value] : part.values) {
-            if (auto saved = Upsert(part.section, key, value); !saved) {
-                rollBack();
-                return saved;
-            }
+    for (const auto& [section, key, value, known] : changed) {
+        if (auto saved = Upsert(*section, *key, *value); !saved) {
+            rollBack();
+            return saved;
         }
     }
     if (const int rc = run(kCommit); rc != SQLITE_DONE) {
@@ -232,6 +257,8 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
         rollBack();
         return std::unexpected(std::move(error));
     }
+    for (auto& [section, key, value, known] : changed)
+        m_written[std::move(known)] = *value;
     return {};
 }
 
@@ -314,6 +341,7 @@ Status SqliteSettingsStore::DeleteValues(std::optional<std::string> section,
         Use use(m_statements[kDeleteAll]);
         rc = use.Step();
     }
+    m_written.clear(); // whatever happened, what is stored is no longer known
     if (rc != SQLITE_DONE)
         return std::unexpected(StoreError(rc, what));
     return {};

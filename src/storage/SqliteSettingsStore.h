@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -57,8 +58,13 @@ private:
     Status Upsert(const std::string& section, const std::string& key, const std::string& value);
     Error StoreError(int rc, const std::string& what) const;
 
+    static std::string KnownKey(const std::string& section, const std::string& key);
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[kQueryCount] = {};
+    // What this connection last wrote: the tick rewrites whole records every second, and only
+    // the few keys that changed need to reach the database. Cleared by every delete.
+    std::unordered_map<std::string, std::string> m_written;
 };
 
 } // namespace kalvora

@@ -261,6 +261,31 @@ TEST_F(SettingsStoreTest, AFailingWriteOfARecordLeavesTheOldRecordWhole)
     EXPECT_EQ(All("Unit"), (Pairs{{"A", "3"}, {"B", "3"}, {"C", "4"}}));
 }
 
+TEST_F(SettingsStoreTest, RewritingAnUnchangedRecordTouchesNothingAndADeleteIsNeverMissed)
+{
+    const Pairs record = {{"A", "1"}, {"B", "1"}, {"C", "1"}};
+    ASSERT_TRUE(Store().SaveValues("Unit", record));
+
+    // A trigger that fails any update shows that an unchanged rewrite reaches nothing, while
+    // a changed key still does.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER fail BEFORE UPDATE ON registry WHEN NEW.key <> 'C'"
+                           " BEGIN SELECT RAISE(ABORT, 'touched'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_TRUE(Store().SaveValues("unit", {{"a", "1"}, {"B", "1"}, {"C", "2"}}));
+    EXPECT_EQ(All("Unit"), (Pairs{{"A", "1"}, {"B", "1"}, {"C", "2"}}));
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER fail", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    // After a delete the same record is written whole again.
+    ASSERT_TRUE(Store().DeleteValues(std::string("Unit")));
+    ASSERT_TRUE(Store().SaveValues("Unit", {{"A", "1"}, {"B", "1"}, {"C", "2"}}));
+    EXPECT_EQ(All("Unit"), (Pairs{{"A", "1"}, {"B", "1"}, {"C", "2"}}));
+}
+
 TEST_F(SettingsStoreTest, ALockedDatabaseIsAnErrorAfterTheBusyTimeout)
 {
     sqlite3* db = nullptr;
