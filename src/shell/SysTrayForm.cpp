@@ -1,6 +1,7 @@
 #include "shell/SysTrayForm.h"
 
 #include "shell/CommandMenu.h"
+#include "shell/WindowPlacement.h"
 #include "shell/WindowRegistry.h"
 
 namespace kalvora {
@@ -11,7 +12,10 @@ SysTrayForm::SysTrayForm(CommandMenu& menu, TrayAvailability available, int poll
     setObjectName(QStringLiteral("fSysTray"));
     setWindowTitle(QStringLiteral("システムトレイ　メニュー"));
     setWindowIcon(KalvoraIcon());
-    // Left enabled: a disabled owner would disable the refusal box it owns.
+    // Left enabled: a disabled owner would disable the refusal box it owns. Boxes are centred
+    // over their owner even when it is hidden, so the owner sits where boxes belong.
+    resize(160, 90);
+    CenterForm(*this, nullptr, false);
     m_tray.SetContextMenu(&menu);
     // Queued, so the click has been handled before a command opens a window or a box.
     connect(

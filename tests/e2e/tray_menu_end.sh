@@ -8,7 +8,7 @@
 set -u
 
 kalvo=${1:?usage: tray_menu_end.sh KALVO [KALVOCTL]}
-kalvoctl=${2:-$(dirname "$kalvo")/kalvoctl}
+kalvoctl=${2:-${kalvo%/*}/kalvoctl}
 shots=${KALVORA_SHOTS:-}
 
 for tool in Xvfb icewm xdotool xwininfo; do
@@ -74,7 +74,11 @@ pids+=($!)
 wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
     fail "icewm shows no notification area"
 
+# On X11 Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is not
+# our leak.
+echo "leak:libdbus-1.so" >"$work/lsan.supp"
 HOME="$work/user" KALVORA_HOME="$work/home/" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
     "$kalvo" >"$work/journal" 2>"$work/errors" &
 kalvo_pid=$!
 pids+=($kalvo_pid)
