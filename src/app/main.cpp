@@ -1,6 +1,7 @@
 #include "app/RecorderApp.h"
 #include "core/Locations.h"
 #include "platform/SingleInstance.h"
+#include "shell/TrayIcon.h"
 #include "shell/Translations.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(kalvora::KalvoraIcon());
     kalvora::InstallJapaneseTranslations(app);
 
     const std::string folder = kalvora::ResolveProgramFolder();

@@ -182,7 +182,8 @@ int QtUi::MessageBox(const std::string& owner, const std::string& text, int styl
     box->setEscapeButton(box->button(buttons.size() == 2 ? buttons[1] : buttons.back()));
 
     box->setWindowModality(Qt::ApplicationModal);
-    if ((style & MsgStyle::SystemModal) != 0)
+    // The message window stays on top; a modal box under it could never be answered.
+    if ((style & MsgStyle::SystemModal) != 0 || m_message != nullptr)
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
 
     RunModal(*box);
