@@ -1,12 +1,14 @@
 #include "core/Entry.h"
 
 #include "core/Cp932.h"
+#include "core/DailyCopy.h"
 #include "core/Recorder.h"
 #include "core/Startup.h"
 #include "core/Ui.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
 #include "storage/SettingsStore.h"
+#include "storage/UserRecordCodec.h"
 #include "storage/ValueText.h"
 
 #include <sys/stat.h>
@@ -178,6 +180,12 @@ EntryResult PrepareStart(Recorder& recorder)
     if (auto w = recorder.registry.WritePublicSystem(s.CurrentPublicSystem); !w)
         ReportStoreFailure(recorder, "プログラムの記録を書き込めません。", w.error());
 
+    // Registering appends to Users.sys, over a partial record at its end.
+    for (const auto& [name, length] : {std::pair{"Users.sys", kUserRecordLength},
+                                       std::pair{"Group.sys", kGroupRecordLength}}) {
+        const std::string path = recorder.locations.DataPath(name, MeasureKind::ProgramFolder);
+        (void)KeepDamagedFile(recorder, path, length);
+    }
     LoadUserState(recorder);
     recorder.locations.MakeFolders(recorder.services.fs);
     return version;

@@ -18,13 +18,7 @@ Result<OpenedSettings> OpenSettings(FileSystem& fs, Clock& clock, const std::str
     if (opened.error().code != SQLITE_NOTADB && opened.error().code != SQLITE_CORRUPT)
         return std::unexpected(opened.error());
 
-    const ClockMark now = clock.Now();
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day,
-                  now.Hour, now.Minute, now.Second);
-    std::string aside = path + ".damaged-" + stamp;
-    for (int n = 2; fs.FileSize(aside).value_or(std::nullopt).has_value(); ++n)
-        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    const std::string aside = DamagedName(fs, path, clock.Now());
     if (auto moved = fs.Rename(path, aside); !moved)
         return std::unexpected(opened.error());
     // Its journal files belong to the damaged file, not to the fresh one.
@@ -36,6 +30,17 @@ Result<OpenedSettings> OpenSettings(FileSystem& fs, Clock& clock, const std::str
     if (!fresh)
         return std::unexpected(fresh.error());
     return OpenedSettings{std::move(*fresh), aside};
+}
+
+std::string DamagedName(FileSystem& fs, const std::string& path, const ClockMark& now)
+{
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.Year, now.Month, now.Day,
+                  now.Hour, now.Minute, now.Second);
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; fs.FileSize(aside).value_or(std::nullopt).has_value(); ++n)
+        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    return aside;
 }
 
 std::string SetAsideMessage(const std::string& path)

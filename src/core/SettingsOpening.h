@@ -11,6 +11,7 @@ namespace kalvora {
 
 class Clock;
 class FileSystem;
+struct ClockMark;
 
 struct OpenedSettings {
     std::unique_ptr<SqliteSettingsStore> store;
@@ -21,6 +22,10 @@ struct OpenedSettings {
 // Opens Registry.db of the program folder. A file that is not a database is kept under a new
 // name (never overwritten) and a fresh store is started, so measuring goes on from defaults.
 Result<OpenedSettings> OpenSettings(FileSystem& fs, Clock& clock, const std::string& programFolder);
+
+// A free name beside a damaged file to keep it under: "<path>.damaged-YYYYMMDD-hhmmss", with
+// "-2", "-3", ... when that is taken.
+std::string DamagedName(FileSystem& fs, const std::string& path, const ClockMark& now);
 
 // The line that tells the user where the damaged store was put.
 std::string SetAsideMessage(const std::string& path);
