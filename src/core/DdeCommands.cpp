@@ -20,6 +20,15 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Counters a running copy hands over carry the instant it last counted and a tick base. A
+// Public.ini that lacks them reads as zeros, and a tick base of 0 would book the whole time
+// since the machine started as use.
+bool HandsOverCounters(const TickCounters& t)
+{
+    return t.Save.Month >= 1 && t.Save.Month <= 12 && t.Save.Day >= 1 && t.Save.Day <= 31 &&
+           t.SecondInTime > 0;
+}
+
 } // namespace
 
 DdeCommands::DdeCommands(Recorder& recorder, MeasurementHost& host, Scheduler schedule,
@@ -45,7 +54,11 @@ void DdeCommands::Poke(const std::string& text, std::function<void()> done)
         if (auto written = WritePublic(r.services.fs, folder, r.state.Ticks); !written)
             ReportStoreFailure(r, "Public.ini に書き込めません。", written.error());
     } else if (command == "readpublic") {
-        if (auto read = ReadPublic(r.services.fs, folder))
+        auto read = ReadPublic(r.services.fs, folder);
+        if (read && !HandsOverCounters(*read))
+            read = Fail(kCodeBadValue,
+                        "計測のカウンタ (SecondInTime, Save.*) が欠けているため引き継ぎません。");
+        if (read)
             r.state.Ticks = *read;
         else
             ReportStoreFailure(r, "Public.ini を読めません。", read.error());
