@@ -1,0 +1,242 @@
+#include "storage/DayRecordCodec.h"
+#include "support/KalvoProcess.h"
+#include "support/RunCommand.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace kalvora;
+using namespace kalvora::test;
+
+namespace {
+
+std::string UserName()
+{
+    const passwd* pw = getpwuid(geteuid());
+    return pw != nullptr ? pw->pw_name : "";
+}
+
+std::string SystemSection()
+{
+    return "Personal\\" + UserName() + "\\System";
+}
+
+std::string Reg(const TempFolder& home, const std::string& section, const std::string& key)
+{
+    auto r = RunCtl(home.Path(), {"reg", "get", section, key});
+    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+}
+
+int RegInt(const TempFolder& home, const std::string& section, const std::string& key)
+{
+    const std::string text = Reg(home, section, key);
+    return text.empty() ? -1 : std::stoi(text);
+}
+
+std::string PersonalFile(const TempFolder& home)
+{
+    return home / ("Personal/" + UserName() + "/Kalvo.KVD");
+}
+
+// The names in the program folder that start with `prefix`.
+std::vector<std::string> Beside(const TempFolder& home, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path())) {
+        const std::string path = entry.path().string();
+        if (path.starts_with(prefix))
+            names.push_back(path);
+    }
+    return names;
+}
+
+// Starts the recorder on the prepared folder, lets it measure a little, ends it normally.
+std::string RunOnce(const TempFolder& home, const std::string& waitFor = {})
+{
+    KalvoProcess kalvo(KALVO_PATH, home.Path(), home / "journal.txt");
+    if (!waitFor.empty()) {
+        EXPECT_TRUE(kalvo.WaitFor(waitFor, 20)) << kalvo.Journal();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
+    const std::string journal = kalvo.Journal();
+    EXPECT_NE(journal.find("ご使用時間は "), std::string::npos) << journal;
+    return journal;
+}
+
+// It measured: the totals moved and the run ended normally.
+void ExpectMeasured(const TempFolder& home, int atLeast = 1)
+{
+    EXPECT_GE(RegInt(home, SystemSection(), "Time"), atLeast);
+    EXPECT_EQ(Reg(home, SystemSection(), "Completed"), "True");
+    EXPECT_EQ(Reg(home, "PublicSystem", "Completed"), "True");
+}
+
+ClockMark Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0};
+}
+
+} // namespace
+
+TEST(BadFiles, ATruncatedRecordFileIsKeptAsideToldAndMeasuredOn)
+{
+    TempFolder home;
+    std::filesystem::create_directories(home / ("Personal/" + UserName()));
+    const std::string original = ReadBytes(DataFile("rec_partial.KVD")); // 100 bytes
+    WriteBytes(PersonalFile(home), original);
+
+    const std::string journal = RunOnce(home, "バイトが欠けています");
+    EXPECT_NE(journal.find("」は 100 バイトで、78 バイトの記録の末尾 22 バイトが欠けています。"),
+              std::string::npos)
+        << journal;
+    const auto aside = Beside(home, PersonalFile(home) + ".damaged-");
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(ReadBytes(aside[0]), original) << "the damaged file is kept as it was";
+    EXPECT_NE(journal.find(aside[0]), std::string::npos);
+
+    const std::string now = ReadBytes(PersonalFile(home));
+    EXPECT_EQ(now.size(), 2 * kDayRecordSize) << "today's record went over the partial tail";
+    EXPECT_EQ(now.substr(0, kDayRecordSize), original.substr(0, kDayRecordSize));
+    ExpectMeasured(home);
+}
+
+TEST(BadFiles, GarbageDatesAndNegativeValuesAreKeptAndMeasuringGoesOn)
+{
+    TempFolder home;
+    std::filesystem::create_directories(home / ("Personal/" + UserName()));
+    DayRecord garbage;
+    garbage.Time = -500;
+    garbage.Times = -3;
+    garbage.Hour.fill(-20);
+    garbage.Date = {-1, 13, 40, 99, -7, 61};
+    DayRecord huge;
+    huge.Time = std::numeric_limits<std::int32_t>::max();
+    huge.Hour.fill(std::numeric_limits<std::int16_t>::max());
+    huge.Date = {std::numeric_limits<std::int32_t>::min(), 0, 0, 0, 0, 0};
+    DayRecord today = huge; // today's record already at the limits
+    today.Date = Today();
+    const std::string bytes = PackDayRecord(garbage) + PackDayRecord(huge) + PackDayRecord(today);
+    WriteBytes(PersonalFile(home), bytes);
+
+    const std::string journal = RunOnce(home, "記録できる上限に達したため");
+    EXPECT_NE(journal.find("記録できる上限に達したため"), std::string::npos) << journal;
+    const std::string now = ReadBytes(PersonalFile(home));
+    ASSERT_EQ(now.size(), bytes.size()) << "today's record was found, nothing appended";
+    EXPECT_EQ(now.substr(0, 2 * kDayRecordSize), bytes.substr(0, 2 * kDayRecordSize));
+    const DayRecord saved = UnpackDayRecord(std::string_view(now).substr(2 * kDayRecordSize));
+    EXPECT_EQ(saved.Time, today.Time) << "held at the limit, never wrapped";
+    EXPECT_EQ(saved.Hour, today.Hour);
+    EXPECT_EQ(saved.Times, 1);
+    ExpectMeasured(home);
+}
+
+TEST(BadFiles, AUsersFileOfOddLengthIsKeptAsideAndTheUserRegistered)
+{
+    TempFolder home;
+    const std::string original = ReadBytes(DataFile("users_partial.sys")); // 300 bytes
+    WriteBytes(home / "Users.sys", original);
+
+    const std::string journal = RunOnce(home, "に新規エントリしました。");
+    EXPECT_NE(journal.find("」は 300 バイトで、151 バイトの記録の末尾 149 バイトが欠けています。"),
+              std::string::npos)
+        << journal;
+    const auto aside = Beside(home, home / "Users.sys.damaged-");
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(ReadBytes(aside[0]), original);
+    const std::string users = ReadBytes(home / "Users.sys");
+    EXPECT_EQ(users.size(), 302U);
+    EXPECT_EQ(users.substr(0, 151), original.substr(0, 151)) << "the whole record is untouched";
+    ExpectMeasured(home);
+}
+
+TEST(BadFiles, AnEmptyRegistryIsAFreshStore)
+{
+    TempFolder home;
+    WriteBytes(home / "Registry.db", "");
+    const std::string journal = RunOnce(home, "に新規エントリしました。");
+    EXPECT_NE(journal.find("スタートアップには必ず登録して下さいね。"), std::string::npos) << journal;
+    EXPECT_TRUE(Beside(home, home / "Registry.db.damaged-").empty());
+    ExpectMeasured(home);
+}
+
+TEST(BadFiles, AGarbageRegistryIsSetAsideAndAFreshOneMeasures)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"text", std::string(4096, 'x')},
+        // An SQLite header over pages of garbage.
+        {"pages", std::string("SQLite format 3\0", 16) + std::string(8192 - 16, '\x5A')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder home;
+        WriteBytes(home / "Registry.db", c.bytes);
+        const std::string journal = RunOnce(home, "に新規エントリしました。");
+        EXPECT_NE(journal.find("設定ストア (Registry.db) が壊れていたため"), std::string::npos)
+            << journal;
+        const auto aside = Beside(home, home / "Registry.db.damaged-");
+        ASSERT_EQ(aside.size(), 1U);
+        EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+        ExpectMeasured(home);
+    }
+}
+
+TEST(BadFiles, ANonNumericTimeIsToldAndTheDefaultMeasuresOn)
+{
+    TempFolder home;
+    RunOnce(home, "に新規エントリしました。");
+    ASSERT_EQ(RunCtl(home.Path(), {"reg", "set", "PublicSystem", "Time", "abc"}).status, 0);
+    ASSERT_EQ(RunCtl(home.Path(), {"reg", "set", SystemSection(), "Time", "12x"}).status, 0);
+
+    const std::string journal = RunOnce(home, "既定値を使って計測を続けます。");
+    EXPECT_NE(journal.find("設定値を読めません: [PublicSystem] Time = \"abc\""), std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find("設定値を読めません: [" + SystemSection() + "] Time = \"12x\""),
+              std::string::npos)
+        << journal;
+    // The text that was lost is in the error log.
+    const std::string log = ReadBytes(home / "LogFile.log");
+    EXPECT_NE(log.find("\"abc\""), std::string::npos);
+    EXPECT_NE(log.find("\"12x\""), std::string::npos);
+    ExpectMeasured(home);
+}
+
+TEST(BadFiles, APublicIniWithMissingKeysDoesNotBookTheUptime)
+{
+    TempFolder home;
+    RunOnce(home, "に新規エントリしました。");
+    const int before = RegInt(home, SystemSection(), "Time");
+    // Only the password flag: every tick base is missing.
+    const std::string ini = "[PUBLIC]\r\nInputedPassWord=0\r\n";
+    WriteBytes(home / "Public.ini", ini);
+
+    KalvoProcess kalvo(KALVO_PATH, home.Path(), home / "journal.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto poke = RunCtl(home.Path(), {"dde", "poke", "readpublic"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
+    const std::string journal = kalvo.Journal();
+    EXPECT_NE(journal.find("Public.ini を読めません。"), std::string::npos)
+        << journal << poke.out << poke.err;
+    EXPECT_EQ(ReadBytes(home / "Public.ini"), ini);
+    const int after = RegInt(home, SystemSection(), "Time");
+    EXPECT_GE(after - before, 1);
+    EXPECT_LE(after - before, 6) << "a run of 3 seconds";
+    ExpectMeasured(home);
+}
