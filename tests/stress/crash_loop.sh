@@ -81,6 +81,8 @@ now_ms() { date +%s%3N; }
 
 # Starts the recorder with its journal in $1; waits until the journal holds $2.
 start() {
+  # Emptied here: the child's own redirection may come after the first look at the journal.
+  : >"$1"
   "$kalvo" >"$1" 2>"$1.err" &
   pid=$!
   local waited=0
