@@ -240,3 +240,140 @@ TEST(BadFiles, APublicIniWithMissingKeysDoesNotBookTheUptime)
     EXPECT_LE(after - before, 6) << "a run of 3 seconds";
     ExpectMeasured(home);
 }
+
+namespace {
+
+// A tiny tmpfs as the program folder, so the disk really fills up or turns read-only while
+// the recorder runs. Needs the right to mount (root in CI).
+class TinyDisk {
+public:
+    TinyDisk()
+    {
+        if (geteuid() != 0)
+            return;
+        const auto mounted = RunCommand("/bin/mount", {"-t", "tmpfs", "-o", "size=512k,mode=0700",
+                                                       "kalvora-test", m_mount.Path()});
+        m_mounted = mounted.status == 0;
+    }
+    ~TinyDisk()
+    {
+        if (m_mounted)
+            RunCommand("/bin/umount", {"-l", m_mount.Path()});
+    }
+    TinyDisk(const TinyDisk&) = delete;
+    TinyDisk& operator=(const TinyDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    std::string Home() const { return m_mount.Path(); }
+    // Fills what is left with a file; the file goes again with Free.
+    void Fill() const
+    {
+        RunCommand("/bin/dd", {"if=/dev/zero", "of=" + m_mount / "filler", "bs=4096"});
+    }
+    void Free() const { std::filesystem::remove(m_mount / "filler"); }
+    bool Remount(const std::string& mode) const
+    {
+        return RunCommand("/bin/mount", {"-o", "remount," + mode, m_mount.Path()}).status == 0;
+    }
+
+private:
+    TempFolder m_mount;
+    bool m_mounted = false;
+};
+
+std::string Sql(const std::string& db, const std::string& query)
+{
+    auto r = RunCommand("/usr/bin/sqlite3", {db, query});
+    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+}
+
+// What a run on a failing disk must leave: a sound store, whole records, the seconds kept.
+void ExpectSound(const std::string& home, int ranSeconds)
+{
+    EXPECT_EQ(Sql(home + "Registry.db", "PRAGMA integrity_check"), "ok");
+    const std::string section = SystemSection();
+    const int time = std::stoi(Sql(home + "Registry.db", "select value from registry where "
+                                                         "section = '" + section +
+                                                         "' and key = 'Time'"));
+    EXPECT_GE(time, ranSeconds - 3);
+    EXPECT_LE(time, ranSeconds + 1);
+    const std::string bytes = ReadBytes(home + "Personal/" + UserName() + "/Kalvo.KVD");
+    ASSERT_EQ(bytes.size() % kDayRecordSize, 0U);
+    ASSERT_GE(bytes.size(), kDayRecordSize);
+    const DayRecord today =
+        UnpackDayRecord(std::string_view(bytes).substr(bytes.size() - kDayRecordSize));
+    int sum = 0;
+    for (const auto h : today.Hour)
+        sum += h;
+    EXPECT_EQ(today.Time, sum);
+    EXPECT_GE(time - today.Time, 0) << "the store is written before the record file";
+    EXPECT_LE(time - today.Time, 2);
+}
+
+} // namespace
+
+TEST(DiskFull, AFullDiskIsToldAndTheCountCatchesUpOnceThereIsRoom)
+{
+    TinyDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const auto started = std::chrono::steady_clock::now();
+    {
+        KalvoProcess kalvo(KALVO_PATH, disk.Home(), disk.Home() + "journal.txt");
+        ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        disk.Fill();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        disk.Free();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
+        const std::string journal = kalvo.Journal();
+        EXPECT_NE(journal.find("書き込めません"), std::string::npos) << journal;
+        if (journal.find("計測の記録を設定ストアに書き込めません。") != std::string::npos) {
+            EXPECT_NE(journal.find("設定ストアへの書き込みが回復しました。"), std::string::npos)
+                << journal;
+        }
+    }
+    const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - started);
+    ExpectSound(disk.Home(), static_cast<int>(ran.count()));
+}
+
+// Crashes today: the message box that says the store cannot be opened reaches the message
+// window before the recorder's records exist (RecorderApp). Enable with that fix.
+TEST(DiskFull, DISABLED_AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
+{
+    TinyDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    {
+        KalvoProcess kalvo(KALVO_PATH, disk.Home(), disk.Home() + "journal.txt");
+        ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
+    }
+    const std::string before = ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD");
+    ASSERT_TRUE(disk.Remount("ro"));
+    const std::vector<std::string> env{"KALVORA_HOME=" + disk.Home(), "QT_QPA_PLATFORM=offscreen"};
+    const auto refused = RunCommand("/usr/bin/timeout", {"20", KALVO_PATH}, env);
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_NE(refused.out.find("設定ストア (Registry.db) を開けません。"), std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find(disk.Home() + "Registry.db"), std::string::npos) << refused.out;
+
+    ASSERT_TRUE(disk.Remount("rw"));
+    EXPECT_EQ(ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD"), before);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        KalvoProcess kalvo(KALVO_PATH, disk.Home(), disk.Home() + "journal.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
+    }
+    EXPECT_EQ(Sql(disk.Home() + "Registry.db", "PRAGMA integrity_check"), "ok");
+    const std::string after = ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD");
+    ASSERT_EQ(after.size(), before.size());
+    const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - started);
+    EXPECT_GT(UnpackDayRecord(after).Time, UnpackDayRecord(before).Time);
+    EXPECT_LE(UnpackDayRecord(after).Time - UnpackDayRecord(before).Time, ran.count() + 1);
+}

@@ -1,89 +1,27 @@
+#include "support/KalvoProcess.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 
-extern char** environ;
-
 using namespace kalvora::test;
 
 namespace {
 
 // The real recorder, headless, in its own program folder, its journal in a file.
-class Recorder {
+class Recorder : public KalvoProcess {
 public:
-    explicit Recorder(const TempFolder& home) : m_journal(home / "journal.txt")
+    explicit Recorder(const TempFolder& home)
+        : KalvoProcess(KALVO_PATH, home.Path(), home / "journal.txt")
     {
-        std::vector<std::string> env{"KALVORA_HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (!entry.starts_with("DISPLAY=") && !entry.starts_with("KALVORA_HOME=") &&
-                !entry.starts_with("QT_QPA_PLATFORM="))
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = KALVO_PATH;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
     }
-    ~Recorder()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // Waits until the journal holds the line, at most `seconds`.
-    bool WaitFor(const std::string& line, int seconds) const
-    {
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (ReadBytes(m_journal).find(line) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    // Sends the signal and returns the exit status (-1 for a signal death), at most `seconds`.
-    int Stop(int signal, int seconds)
-    {
-        kill(m_pid, signal);
-        for (int i = 0; i < seconds * 10; ++i) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -2;
-    }
-
-    std::string Journal() const { return ReadBytes(m_journal); }
-
-private:
-    std::string m_journal;
-    pid_t m_pid = -1;
 };
 
 std::string Reg(const TempFolder& home, const std::string& section, const std::string& key)
