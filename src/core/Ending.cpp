@@ -107,14 +107,11 @@ void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRand
     s.CurrentUnitSystem.Last = now;
     s.CurrentUnitSystem.Completed = true;
 
-    if (auto w = recorder.registry.WritePublicSystem(s.CurrentPublicSystem); !w)
+    // All three records end together, or the next start finds none of them ended.
+    if (auto w = recorder.registry.WriteCounted(
+            s.CurrentPublicSystem, s.CurrentSystem, s.IsPersonal() ? nullptr : &s.CurrentUnitSystem);
+        !w)
         ReportStoreFailure(recorder, "終了の記録を書き込めません。", w.error());
-    if (auto w = recorder.registry.WriteSystem(s.CurrentSystem); !w)
-        ReportStoreFailure(recorder, "終了の記録を書き込めません。", w.error());
-    if (!s.IsPersonal()) {
-        if (auto w = recorder.registry.WriteUnitSystem(s.CurrentUnitSystem); !w)
-            ReportStoreFailure(recorder, "終了の記録を書き込めません。", w.error());
-    }
 
     Ui& ui = recorder.services.ui;
     ui.ShowMessage();

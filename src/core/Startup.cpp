@@ -203,14 +203,12 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
 
     SetLast(system.Last, now);
     SetLast(s.CurrentUnitSystem.Last, now);
-    if (auto w = recorder.registry.WriteSystem(system); !w)
-        ReportStoreFailure(recorder, "システム設定を書き込めません。", w.error());
-    if (!s.IsPersonal()) {
-        if (auto w = recorder.registry.WriteUnitSystem(s.CurrentUnitSystem); !w)
-            ReportStoreFailure(recorder, "計測単位のシステム設定を書き込めません。", w.error());
-    }
-    if (auto w = recorder.registry.WritePublicSystem(s.CurrentPublicSystem); !w)
-        ReportStoreFailure(recorder, "プログラムの記録を書き込めません。", w.error());
+    // The start is counted in all three records at once, so an end here cannot count it in
+    // one record and not in another.
+    if (auto w = recorder.registry.WriteCounted(s.CurrentPublicSystem, system,
+                                                s.IsPersonal() ? nullptr : &s.CurrentUnitSystem);
+        !w)
+        ReportStoreFailure(recorder, "起動の記録を書き込めません。", w.error());
 
     if (system.MSG)
         ui.ShowMessage("システムトレイにアイコンを挿入しています・・・・");

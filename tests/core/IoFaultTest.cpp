@@ -1,3 +1,5 @@
+#include "companion/Greetings.h"
+#include "core/Ending.h"
 #include "core/Entry.h"
 #include "core/MeasurementTick.h"
 #include "core/Startup.h"
@@ -269,5 +271,40 @@ TEST(IoFault, AStoreThatFailsFromTheStartIsToldAndCountingCatchesUp)
         ASSERT_TRUE(pub);
         EXPECT_EQ(pub->Time, 6);
         EXPECT_FALSE(pub->Completed);
+    }
+}
+
+TEST(IoFault, AStartOrEndCutOffAtAnyStoreStepCountsAlikeInEveryRecord)
+{
+    // A store that stops at any step of a start or an end is a kill at that moment: the three
+    // records must hold the start (or end) all together or not at all.
+    for (const bool ending : {false, true}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE((ending ? "end, step " : "start, step ") + std::to_string(step));
+            Measuring m(1); // a public member: three records
+            m.Start();
+            m.Run(2);
+            if (ending) {
+                m.world.store->FailAfter(step);
+                EndMeasurement(m.world.rec(), m.world.host, MakeUniformRandom(1));
+            } else {
+                m.world.Restart();
+                m.world.store->FailAfter(step);
+                m.Start();
+            }
+            const bool cut = m.world.store->Failures() > 0;
+            m.world.store->Heal();
+            auto pub = m.world.rec().registry.ReadPublicSystem();
+            auto own = m.world.rec().registry.ReadSystem();
+            auto unit = m.world.rec().registry.ReadUnitSystem();
+            ASSERT_TRUE(pub && own && unit);
+            const int runs = pub->StartingTimes - pub->EndingTimes;
+            EXPECT_EQ(own->StartingTimes - own->EndingTimes, runs);
+            EXPECT_EQ(unit->StartingTimes - unit->EndingTimes, runs);
+            EXPECT_EQ(own->Completed, pub->Completed);
+            EXPECT_EQ(unit->Completed, pub->Completed);
+            if (!cut)
+                break;
+        }
     }
 }
