@@ -16,7 +16,8 @@
 #   tick; a section written half by one tick and half by another breaks one of these;
 # - the settings are never behind a record file: a kill between the commit and the record
 #   writes leaves them ahead by that tick's increment, which is 1, or 2 when the 500 ms timer
-#   crosses a monotonic second late; so each kill may add 0..2 to Time minus the hour cells;
+#   crosses a monotonic second late; so each kill may add 0..2 to Time minus the hour cells,
+#   and the unit file (written last) loses the same as the personal one whenever that loses;
 # - StartingTimes - EndingTimes is the number of kills, Completed is False, and the next
 #   start reports the abnormal end. (The kill comes after the start is counted.)
 set -euo pipefail
@@ -234,7 +235,12 @@ while [ $done_kills -lt "$kills" ]; do
     ((step >= 0 && step <= 2)) ||
       fail "the $which record file fell $step seconds behind its Time at this kill (now $gap)"
   done
-  total_gap=$((total_gap + gap_personal - prev_gap_personal))
+  # The unit file is written after the personal one: it can be behind alone, never ahead.
+  step_personal=$((gap_personal - prev_gap_personal))
+  step_unit=$((gap_unit - prev_gap_unit))
+  ((step_personal == 0 || step_unit == step_personal)) ||
+    fail "the personal record file lost $step_personal s at this kill, the unit file $step_unit s"
+  total_gap=$((total_gap + step_personal))
   [ $added -gt $most_added ] && most_added=$added
   measured=$((measured + added))
   prev_public=$public
