@@ -90,12 +90,18 @@ MeasurementTick::MeasurementTick(RunState& state, const Locations& locations,
 {
 }
 
-std::string MeasurementTick::OnTimer()
+const std::string& MeasurementTick::OnTimer()
 {
     const std::int32_t t = TickSecond(m_services.clock);
     const ClockMark now = m_services.clock.Now();
     const std::int32_t elapsed = t - m_state.Ticks.MinusSecond;
-    std::string caption = FormatDuration(SecondsDuration(elapsed), m_state.CurrentSystem.InfoFormat);
+    // Twice a second, but the text only changes with the elapsed second.
+    if (elapsed != m_captionElapsed || m_state.CurrentSystem.InfoFormat != m_captionFormat) {
+        m_captionElapsed = elapsed;
+        m_captionFormat = m_state.CurrentSystem.InfoFormat;
+        m_caption = FormatDuration(SecondsDuration(elapsed), m_captionFormat);
+    }
+    const std::string& caption = m_caption;
 
     // A message box shown from inside the tick runs a nested event loop that fires the timer
     // again; the next counted second books the whole delay.

@@ -43,7 +43,7 @@ public:
                     RecordFile& records, TickServices services);
 
     // One timer event; returns the info caption.
-    std::string OnTimer();
+    const std::string& OnTimer();
 
     // True while some record could not be written at the last counted second.
     bool SaveFailing() const { return m_registryFailing || m_recordFailing; }
@@ -78,6 +78,9 @@ private:
     bool m_recordFailing = false;
     bool m_overflowReported = false;
     std::vector<PendingDay> m_pendingDays;
+    std::optional<std::int32_t> m_captionElapsed;
+    std::string m_captionFormat;
+    std::string m_caption;
 };
 
 // Saturating additions: the field stops at its limit, the part that did not fit is returned.

@@ -1,7 +1,6 @@
 #include "storage/SqliteSettingsStore.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include <sqlite3.h>
 
@@ -190,27 +189,11 @@ Status SqliteSettingsStore::Upsert(const std::string& section, const std::string
     return {};
 }
 
-std::string SqliteSettingsStore::KnownKey(const std::string& section, const std::string& key)
-{
-    std::string known;
-    known.reserve(section.size() + key.size() + 1);
-    for (const char c : section)
-        known += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    known += '\x1f';
-    for (const char c : key)
-        known += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return known;
-}
-
 Status SqliteSettingsStore::SaveValue(const std::string& section, const std::string& key,
                                       const std::string& value)
 {
-    auto saved = Upsert(section, key, value);
-    if (saved)
-        m_written[KnownKey(section, key)] = value;
-    else
-        m_written.erase(KnownKey(section, key));
-    return saved;
+    m_lastWrite.clear();
+    return Upsert(section, key, value);
 }
 
 Status SqliteSettingsStore::SaveValues(const std::string& section, const SettingValues& values)
@@ -220,20 +203,22 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
 
 Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& sections)
 {
-    // Only what differs from this connection's last write goes to the database.
-    std::vector<std::tuple<const std::string*, const std::string*, const std::string*, std::string>>
-        changed;
+    // A key whose value equals the previous write of the same section, same keys in the same
+    // order, is stored already.
+    std::vector<std::pair<const std::string*, const std::pair<std::string, std::string>*>> changed;
     for (const SectionValues& part : sections) {
-        for (const auto& [key, value] : part.values) {
-            std::string known = KnownKey(part.section, key);
-            const auto it = m_written.find(known);
-            if (it == m_written.end() || it->second != value)
-                changed.emplace_back(&part.section, &key, &value, std::move(known));
+        const auto last = std::find_if(m_lastWrite.begin(), m_lastWrite.end(),
+                                       [&](const auto& w) { return w.first == part.section; });
+        for (std::size_t i = 0; i < part.values.size(); ++i) {
+            const bool same = last != m_lastWrite.end() && i < last->second.size() &&
+                              last->second[i] == part.values[i];
+            if (!same)
+                changed.emplace_back(&part.section, &part.values[i]);
         }
     }
     if (changed.empty())
         return {};
-    const std::string& first = *std::get<0>(changed.front());
+    const std::string& first = *changed.front().first;
     auto run = [this](Query query) {
         Use use(m_statements[query]);
         return use.Step();
@@ -243,22 +228,26 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
         if (sqlite3_get_autocommit(m_db) == 0)
             run(kRollback);
     };
+    auto fail = [&](Error error) {
+        rollBack();
+        m_lastWrite.clear();
+        return std::unexpected(std::move(error));
+    };
 
     if (const int rc = run(kBegin); rc != SQLITE_DONE)
-        return std::unexpected(StoreError(rc, "設定を書き込めません [" + first + "]"));
-    for (const auto& [section, key, value, known] : changed) {
-        if (auto saved = Upsert(*section, *key, *value); !saved) {
-            rollBack();
-            return saved;
-        }
+        return fail(StoreError(rc, "設定を書き込めません [" + first + "]"));
+    for (const auto& [section, pair] : changed) {
+        if (auto saved = Upsert(*section, pair->first, pair->second); !saved)
+            return fail(saved.error());
     }
-    if (const int rc = run(kCommit); rc != SQLITE_DONE) {
-        Error error = StoreError(rc, "設定を書き込めません [" + first + "]");
-        rollBack();
-        return std::unexpected(std::move(error));
-    }
-    for (auto& [section, key, value, known] : changed)
-        m_written[std::move(known)] = *value;
+    if (const int rc = run(kCommit); rc != SQLITE_DONE)
+        return fail(StoreError(rc, "設定を書き込めません [" + first + "]"));
+
+    std::vector<std::pair<std::string, SettingValues>> written;
+    written.reserve(sections.size());
+    for (const SectionValues& part : sections)
+        written.emplace_back(part.section, part.values);
+    m_lastWrite = std::move(written);
     return {};
 }
 
@@ -341,7 +330,7 @@ Status SqliteSettingsStore::DeleteValues(std::optional<std::string> section,
         Use use(m_statements[kDeleteAll]);
         rc = use.Step();
     }
-    m_written.clear(); // whatever happened, what is stored is no longer known
+    m_lastWrite.clear(); // whatever happened, what is stored is no longer known
     if (rc != SQLITE_DONE)
         return std::unexpected(StoreError(rc, what));
     return {};

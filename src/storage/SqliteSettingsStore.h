@@ -4,7 +4,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -58,13 +58,12 @@ private:
     Status Upsert(const std::string& section, const std::string& key, const std::string& value);
     Error StoreError(int rc, const std::string& what) const;
 
-    static std::string KnownKey(const std::string& section, const std::string& key);
-
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[kQueryCount] = {};
-    // What this connection last wrote: the tick rewrites whole records every second, and only
-    // the few keys that changed need to reach the database. Cleared by every delete.
-    std::unordered_map<std::string, std::string> m_written;
+    // The sections of the last multi-key write, as written: the tick rewrites the same records
+    // every second, and only the few keys that changed need to reach the database. Any other
+    // write or delete forgets them.
+    std::vector<std::pair<std::string, SettingValues>> m_lastWrite;
 };
 
 } // namespace kalvora

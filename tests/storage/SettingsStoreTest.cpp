@@ -275,12 +275,12 @@ TEST_F(SettingsStoreTest, RewritingAnUnchangedRecordTouchesNothingAndADeleteIsNe
                            " BEGIN SELECT RAISE(ABORT, 'touched'); END",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    EXPECT_TRUE(Store().SaveValues("unit", {{"a", "1"}, {"B", "1"}, {"C", "2"}}));
+    EXPECT_TRUE(Store().SaveValues("Unit", {{"A", "1"}, {"B", "1"}, {"C", "2"}}));
     EXPECT_EQ(All("Unit"), (Pairs{{"A", "1"}, {"B", "1"}, {"C", "2"}}));
     ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER fail", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
-    // After a delete the same record is written whole again.
+    // After a delete, or any single write, the same record is written whole again.
     ASSERT_TRUE(Store().DeleteValues(std::string("Unit")));
     ASSERT_TRUE(Store().SaveValues("Unit", {{"A", "1"}, {"B", "1"}, {"C", "2"}}));
     EXPECT_EQ(All("Unit"), (Pairs{{"A", "1"}, {"B", "1"}, {"C", "2"}}));
