@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::vector<std::int16_t> codes(size / 2);
     for (std::size_t i = 0; i < codes.size(); ++i)
-        codes[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+        codes[i] = static_cast<std::int16_t>(
+            static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
 
     const auto text = CodesToText(codes);
     if (text) {

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Saving a record of a date in the file overwrites the first of that date and nothing else.
     if (whole > 0) {
-        const std::size_t pick = static_cast<std::size_t>(input[0]) % static_cast<std::size_t>(whole);
+        const std::size_t pick =
+            static_cast<std::size_t>(input[0]) % static_cast<std::size_t>(whole);
         DayRecord changed = (*all)[pick];
         const std::int32_t number = FirstOfDate(input, changed.Date);
         KALVORA_REQUIRE(number >= 1 && static_cast<std::size_t>(number) <= pick + 1);
@@ -95,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KALVORA_REQUIRE(after.size() == static_cast<std::size_t>(whole + 1) * kDayRecordSize);
         KALVORA_REQUIRE(after.compare(0, static_cast<std::size_t>(whole) * kDayRecordSize, before,
                                       0, static_cast<std::size_t>(whole) * kDayRecordSize) == 0);
-        KALVORA_REQUIRE(UnpackDayRecord(std::string_view(after).substr(after.size() - kDayRecordSize)) ==
-                        fresh);
+        KALVORA_REQUIRE(UnpackDayRecord(std::string_view(after).substr(after.size() -
+                                                                       kDayRecordSize)) == fresh);
     }
     KALVORA_REQUIRE(ui.boxes == 0);
     return 0;

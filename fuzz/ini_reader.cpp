@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         const auto& [s, k] = names[i];
         const Reads now = ReadAll(*reloaded, s, k);
-        if (!(now == ReadAll(*reloaded, section, key))) // not the written key under another spelling
+        if (!(now ==
+              ReadAll(*reloaded, section, key))) // not the written key under another spelling
             KALVORA_REQUIRE(now == before[i]);
     }
     return 0;

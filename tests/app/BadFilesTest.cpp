@@ -168,7 +168,8 @@ TEST(BadFiles, AnEmptyRegistryIsAFreshStore)
     TempFolder home;
     WriteBytes(home / "Registry.db", "");
     const std::string journal = RunOnce(home, "に新規エントリしました。");
-    EXPECT_NE(journal.find("スタートアップには必ず登録して下さいね。"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("スタートアップには必ず登録して下さいね。"), std::string::npos)
+        << journal;
     EXPECT_TRUE(Beside(home, home / "Registry.db.damaged-").empty());
     ExpectMeasured(home);
 }
@@ -293,8 +294,8 @@ void ExpectSound(const std::string& home, int ranSeconds)
     EXPECT_EQ(Sql(home + "Registry.db", "PRAGMA integrity_check"), "ok");
     const std::string section = SystemSection();
     const int time = std::stoi(Sql(home + "Registry.db", "select value from registry where "
-                                                         "section = '" + section +
-                                                         "' and key = 'Time'"));
+                                                         "section = '" +
+                                                             section + "' and key = 'Time'"));
     EXPECT_GE(time, ranSeconds - 3);
     EXPECT_LE(time, ranSeconds + 1);
     const std::string bytes = ReadBytes(home + "Personal/" + UserName() + "/Kalvo.KVD");

@@ -121,7 +121,8 @@ TEST(IoFault, ARecordFileThatCannotBeWrittenIsToldOnceAndCaughtUp)
             ASSERT_EQ(m.world.ui.boxes.size(), 1U) << "one report, not one per second";
             const std::string& box = m.world.ui.boxes[0].text;
             EXPECT_EQ(box.rfind(Describe(errnum), 0), 0U) << box;
-            EXPECT_NE(box.find("Record ﾌﾟﾛｼｰｼﾞｬ でエラーが発生しました。"), std::string::npos) << box;
+            EXPECT_NE(box.find("Record ﾌﾟﾛｼｰｼﾞｬ でエラーが発生しました。"), std::string::npos)
+                << box;
             EXPECT_EQ(box.find("エラーログにも書き込めませんでした") != std::string::npos,
                       c.wholeFolder)
                 << box;
@@ -254,7 +255,8 @@ TEST(IoFault, AStoreThatFailsFromTheStartIsToldAndCountingCatchesUp)
         m.Start();
         EXPECT_EQ(m.world.host.calls, (std::vector<std::string>{"tray", "start"}));
         m.Run(5);
-        EXPECT_TRUE(m.Shown("計測の記録を設定ストアに書き込めません。(" + std::to_string(code) + ":"));
+        EXPECT_TRUE(
+            m.Shown("計測の記録を設定ストアに書き込めません。(" + std::to_string(code) + ":"));
         EXPECT_TRUE(m.Repeated().empty()) << m.Repeated();
         // The record file is a store of its own and keeps counting.
         const auto days = WholeRecords(m.world.PersonalFile());

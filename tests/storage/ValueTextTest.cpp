@@ -9,8 +9,8 @@ TEST(ValueText, OneSignAtMost)
     struct Case {
         const char* text;
         bool number;
-    } cases[] = {{"+7", true}, {"-7", true}, {" +7 ", true}, {"+-7", false}, {"-+7", false},
-                 {"++7", false}, {"--7", false}, {"+", false}, {"-", false}};
+    } cases[] = {{"+7", true},   {"-7", true},   {" +7 ", true}, {"+-7", false}, {"-+7", false},
+                 {"++7", false}, {"--7", false}, {"+", false},   {"-", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(ParseInt32Text(c.text).has_value(), c.number) << c.text;
         EXPECT_EQ(ParseInt16Text(c.text).has_value(), c.number) << c.text;

@@ -11,8 +11,8 @@ namespace kalvora::test {
 class KalvoProcess {
 public:
     // `env` adds or replaces variables ("NAME=value") of this process's environment.
-    KalvoProcess(const std::string& program, const std::string& home,
-                 const std::string& journal, const std::vector<std::string>& env = {});
+    KalvoProcess(const std::string& program, const std::string& home, const std::string& journal,
+                 const std::vector<std::string>& env = {});
     ~KalvoProcess();
     KalvoProcess(const KalvoProcess&) = delete;
     KalvoProcess& operator=(const KalvoProcess&) = delete;
