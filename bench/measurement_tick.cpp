@@ -2,6 +2,7 @@
 // one in-place write per record file, whatever the size of the record files.
 #include "core/Entry.h"
 #include "core/MeasurementTick.h"
+#include "core/NullUi.h"
 #include "core/Recorder.h"
 #include "core/SoundPlayer.h"
 #include "core/Startup.h"
@@ -39,29 +40,6 @@ public:
 
 private:
     std::int64_t m_ms = 0;
-};
-
-class QuietUi final : public Ui {
-public:
-    void ShowMessage(const std::optional<std::string>&, std::optional<int>) override {}
-    int MessageBox(const std::string&, const std::string&, int, const std::string&) override
-    {
-        return MsgAnswer::Yes;
-    }
-    void ShowProgress(const std::string&, const std::string&, bool) override {}
-    void BeginStage(const std::string&) override {}
-    void SetStageText(const std::string&) override {}
-    void SetProgress(std::optional<int>, std::optional<int>, std::optional<int>) override {}
-    void EndStage() override {}
-    void CloseProgress() override {}
-    std::string AskText(const std::string&, const std::string&, const std::string&,
-                        const std::string& cancel) override
-    {
-        return cancel;
-    }
-    void PushPointer(int) override {}
-    void PopPointer() override {}
-    void ResetPointer() override {}
 };
 
 struct Quiet final : SoundPlayer, Launcher, FreeSpaceSource, ActiveWindowSource, UserNameSource {
@@ -102,7 +80,7 @@ void CountedSecond(benchmark::State& bench, bool groupMember)
 
     auto store = SqliteSettingsStore::Open(home + "Registry.db");
     StepClock clock;
-    QuietUi ui;
+    NullUi ui;
     Quiet quiet;
     const RecorderServices services{clock, PosixFiles(), **store, ui,   quiet,
                                     quiet, quiet,        quiet,   quiet};

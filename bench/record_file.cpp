@@ -2,6 +2,7 @@
 // real files of one day, ten years and 32 767 days (the most a 16-bit record number reaches),
 // and a search for a date that is not there.
 #include "core/Locations.h"
+#include "core/NullUi.h"
 #include "core/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -117,33 +118,6 @@ private:
     FileSystem& m_inner = PosixFiles();
 };
 
-// Counts message boxes: one means a failed access, and the figures would mean nothing.
-class NoUi final : public Ui {
-public:
-    void ShowMessage(const std::optional<std::string>&, std::optional<int>) override {}
-    int MessageBox(const std::string&, const std::string&, int, const std::string&) override
-    {
-        ++boxes;
-        return MsgAnswer::Ok;
-    }
-    void ShowProgress(const std::string&, const std::string&, bool) override {}
-    void BeginStage(const std::string&) override {}
-    void SetStageText(const std::string&) override {}
-    void SetProgress(std::optional<int>, std::optional<int>, std::optional<int>) override {}
-    void EndStage() override {}
-    void CloseProgress() override {}
-    std::string AskText(const std::string&, const std::string&, const std::string&,
-                        const std::string& cancelValue) override
-    {
-        return cancelValue;
-    }
-    void PushPointer(int) override {}
-    void PopPointer() override {}
-    void ResetPointer() override {}
-
-    int boxes = 0;
-};
-
 DayRecord DayOf(int index)
 {
     DayRecord r;
@@ -175,7 +149,7 @@ struct Setup {
     UserRecord user;
     Locations locations{folder.Path(), user};
     CountingFiles files;
-    NoUi ui;
+    NullUi ui;
     ErrorLog log{files, locations, SystemClock(), SystemUserName()};
     SystemRecord system;
     RecordFile records{files, locations, ui, log, system};
