@@ -32,7 +32,11 @@ bool SomeoneIsThere()
 RecorderApp::RecorderApp(std::string programFolder, const SingleInstance& instance)
     : m_programFolder(std::move(programFolder)), m_instance(instance),
       m_ui(m_windows.Flags(),
-           [this]() -> const SystemRecord& { return m_recorder->state.CurrentSystem; }),
+           [this]() -> const SystemRecord& {
+               // A message can come before the records exist (the store did not open).
+               static const SystemRecord defaults;
+               return m_recorder ? m_recorder->state.CurrentSystem : defaults;
+           }),
       m_attended(SomeoneIsThere()),
       m_asking(m_attended ? static_cast<Ui&>(m_ui) : static_cast<Ui&>(m_unattended))
 {

@@ -342,7 +342,7 @@ TEST(DiskFull, AFullDiskIsToldAndTheCountCatchesUpOnceThereIsRoom)
 
 // Crashes today: the message box that says the store cannot be opened reaches the message
 // window before the recorder's records exist (RecorderApp). Enable with that fix.
-TEST(DiskFull, DISABLED_AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
+TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
 {
     TinyDisk disk;
     if (!disk.Mounted())
