@@ -340,8 +340,8 @@ TEST(DiskFull, AFullDiskIsToldAndTheCountCatchesUpOnceThereIsRoom)
     ExpectSound(disk.Home(), static_cast<int>(ran.count()));
 }
 
-// Crashes today: the message box that says the store cannot be opened reaches the message
-// window before the recorder's records exist (RecorderApp). Enable with that fix.
+// The message box that says the store cannot be opened reaches the message window before
+// the recorder's records exist; that once crashed.
 TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
 {
     TinyDisk disk;
