@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Ui.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>
@@ -155,33 +154,6 @@ private:
 
     std::map<std::string, FileId> m_ids;
     std::uint64_t m_nextInode = 1;
-};
-
-// Tells nobody anything; questions take OK.
-class QuietUi final : public Ui {
-public:
-    int boxes = 0;
-
-    void ShowMessage(const std::optional<std::string>&, std::optional<int>) override {}
-    int MessageBox(const std::string&, const std::string&, int, const std::string&) override
-    {
-        ++boxes;
-        return MsgAnswer::Ok;
-    }
-    void ShowProgress(const std::string&, const std::string&, bool) override {}
-    void BeginStage(const std::string&) override {}
-    void SetStageText(const std::string&) override {}
-    void SetProgress(std::optional<int>, std::optional<int>, std::optional<int>) override {}
-    void EndStage() override {}
-    void CloseProgress() override {}
-    std::string AskText(const std::string&, const std::string&, const std::string&,
-                        const std::string& cancelValue) override
-    {
-        return cancelValue;
-    }
-    void PushPointer(int) override {}
-    void PopPointer() override {}
-    void ResetPointer() override {}
 };
 
 } // namespace kalvora::fuzz

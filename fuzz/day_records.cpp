@@ -1,4 +1,5 @@
 // A record file of arbitrary bytes: the codec and every read and save over it.
+#include "core/NullUi.h"
 #include "FuzzSupport.h"
 
 #include "core/Locations.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UserRecord user;
     user.Name = "taro";
     const Locations locations("/fuzz/", user);
-    QuietUi ui;
+    NullUi ui;
     ErrorLog log(fs, locations, SystemClock(), SystemUserName());
     const SystemRecord system;
     RecordFile records(fs, locations, ui, log, system);
