@@ -203,6 +203,11 @@ public:
         XSetInputFocus(m_display, w, RevertToNone, CurrentTime);
         XSync(m_display, False);
     }
+    void Reparent(Window w, Window parent)
+    {
+        XReparentWindow(m_display, w, parent, 0, 0);
+        XSync(m_display, False);
+    }
     void Destroy(Window w)
     {
         XDestroyWindow(m_display, w);
@@ -272,6 +277,53 @@ TEST_F(PlatformActiveWindow, WindowManagerAnswerComesFirst)
     EXPECT_EQ(source.ActiveWindowTitle(), "focused");
     X().SetActive(Window{0});
     EXPECT_EQ(source.ActiveWindowTitle(), "focused");
+}
+
+TEST_F(PlatformActiveWindow, EveryChangeOfTheAnswerIsSeen)
+{
+    X11ActiveWindow source(Name());
+    const Window first = X().Make();
+    X().SetUtf8Title(first, "一つ目");
+    const Window second = X().Make();
+    X().SetUtf8Title(second, "二つ目");
+
+    // The manager's active window: its title, another window, that one gone.
+    X().Focus(first);
+    X().SetActive(second);
+    EXPECT_EQ(source.ActiveWindowTitle(), "二つ目");
+    EXPECT_EQ(source.ActiveWindowTitle(), "二つ目");
+    X().SetUtf8Title(second, "改題");
+    EXPECT_EQ(source.ActiveWindowTitle(), "改題");
+    X().SetActive(first);
+    EXPECT_EQ(source.ActiveWindowTitle(), "一つ目");
+    X().Destroy(first);
+    const Window focused = X().Make();
+    X().SetUtf8Title(focused, "フォーカス");
+    X().Focus(focused);
+    EXPECT_EQ(source.ActiveWindowTitle(), "フォーカス");
+
+    // The focus: its title, an older name beside it, a titled frame put around it (the
+    // unmapping in between drops the focus), another focus window, none at all.
+    X().SetActive(std::nullopt);
+    X().SetUtf8Title(focused, "新しい題");
+    EXPECT_EQ(source.ActiveWindowTitle(), "新しい題");
+    X().SetUtf8Title(focused, "");
+    X().SetLatin1Name(focused, "old name");
+    EXPECT_EQ(source.ActiveWindowTitle(), "old name");
+    const Window frame = X().Make();
+    X().SetUtf8Title(frame, "枠");
+    X().Reparent(focused, frame);
+    EXPECT_EQ(source.ActiveWindowTitle(), "");
+    X().Focus(focused);
+    EXPECT_EQ(source.ActiveWindowTitle(), "枠");
+    X().SetUtf8Title(frame, "");
+    EXPECT_EQ(source.ActiveWindowTitle(), "old name");
+    X().Focus(second);
+    EXPECT_EQ(source.ActiveWindowTitle(), "改題");
+    X().Focus(None);
+    EXPECT_EQ(source.ActiveWindowTitle(), "");
+    X().Focus(second);
+    EXPECT_EQ(source.ActiveWindowTitle(), "改題");
 }
 
 TEST_F(PlatformActiveWindow, FocusClimbsToItsTopLevelWindow)
