@@ -1,6 +1,6 @@
 #include "core/DdeEndpoint.h"
 
-#include <openssl/evp.h>
+#include "core/Sha256.h"
 
 #include <cerrno>
 #include <chrono>
@@ -251,9 +251,7 @@ std::string DdeSocketName(const std::string& programFolder)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
 
-    unsigned char digest[EVP_MAX_MD_SIZE] = {};
-    unsigned int size = 0;
-    EVP_Digest(folder.data(), folder.size(), digest, &size, EVP_sha256(), nullptr);
+    const auto digest = Sha256(folder);
 
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name = std::string(kDdeApplication) + "." + std::string(kDdeTopic) + ".";
