@@ -85,9 +85,8 @@ TrayAvailability SystemTrayAvailability()
 
 TrayIcon::TrayIcon(TrayAvailability available, int pollMs, QObject* parent)
     : QObject(parent), m_available(std::move(available)), m_poll(new QTimer(this)),
-      m_tipTimer(new QTimer(this))
+      m_pollMs(pollMs), m_tipTimer(new QTimer(this))
 {
-    m_poll->setInterval(pollMs);
     connect(m_poll, &QTimer::timeout, this, &TrayIcon::LookForTray);
     m_tipTimer->setSingleShot(true);
     connect(m_tipTimer, &QTimer::timeout, this, &TrayIcon::WriteFollowedTip);
@@ -112,7 +111,7 @@ bool TrayIcon::AddTrayIcon(int slot, const QIcon& icon, const std::optional<QStr
     if (Install(s))
         return true;
     // Measuring goes on without the icon; it comes once the desktop has a notification area.
-    m_poll->start();
+    m_poll->start(m_pollMs);
     return false;
 }
 
@@ -137,8 +136,13 @@ void TrayIcon::LookForTray()
     for (Slot& slot : m_slots)
         if (slot.wanted && !slot.added && !Install(slot))
             waiting = true;
-    if (!waiting)
+    if (!waiting) {
         m_poll->stop();
+        return;
+    }
+    // A desktop without one (offscreen, a bare X server) may never get one.
+    if (m_poll->interval() < kMaxPollMs)
+        m_poll->start(std::min(2 * m_poll->interval(), kMaxPollMs));
 }
 
 bool TrayIcon::ModifyTrayIcon(int slot, const TrayIconChange& change)
@@ -197,7 +201,7 @@ void TrayIcon::FollowText(const QString& text)
     m_followedText = text;
     if (m_tipTimer->isActive())
         return; // the waiting refresh takes the newest text
-    if (!m_lastTip.isValid() || m_lastTip.elapsed() >= kTipRefreshMs) {
+    if (!m_lastTip.isValid() || m_lastTip.elapsed() >= kTipRefreshMs - kTipSlackMs) {
         WriteFollowedTip();
         return;
     }

@@ -99,6 +99,32 @@ TEST_F(TrayIconTest, TheTipFollowsTheTextAtMostOnceASecond)
         [this] { return Native()->toolTip() == QStringLiteral("00：00：03 経過"); }, 5000));
 }
 
+TEST_F(TrayIconTest, ATextDueWithTheNextSecondIsWrittenAtOnce)
+{
+    tray.AddTrayIcon(0, KalvoraIcon(), QStringLiteral("Kalvora   Ver 2.00"));
+    tray.FollowText(QStringLiteral("00：00：01 経過"));
+    // The tick's coarse timer brings the next second a little early.
+    QTest::qWait(TrayIcon::kTipRefreshMs - TrayIcon::kTipSlackMs / 2);
+    tray.FollowText(QStringLiteral("00：00：02 経過"));
+    EXPECT_EQ(Native()->toolTip(), QStringLiteral("00：00：02 経過"));
+}
+
+TEST(TrayIconPollTest, TheLookForANotificationAreaGrowsRarer)
+{
+    int looks = 0;
+    TrayIcon tray{[&looks] {
+                      ++looks;
+                      return false;
+                  },
+                  kFastPollMs};
+    tray.AddTrayIcon(0, KalvoraIcon());
+    QTest::qWait(50 * kFastPollMs);
+    // Every 20 ms that would be some 50 looks; doubling the wait leaves the add and 5 more.
+    EXPECT_GE(looks, 3);
+    EXPECT_LE(looks, 10);
+    EXPECT_TRUE(tray.IsWaiting(0));
+}
+
 TEST(TrayIconArtTest, TheIconIsDrawnAtTraySizes)
 {
     const QIcon icon = KalvoraIcon();
