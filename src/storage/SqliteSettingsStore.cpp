@@ -201,10 +201,43 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
     return SaveSections({SectionValues{section, values}});
 }
 
+namespace {
+
+bool SameNameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// A write whose every key, and every section, names one row only: then the value at a
+// position is what that row holds afterwards.
+bool OneRowPerName(const std::vector<SectionValues>& sections)
+{
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        for (std::size_t t = s + 1; t < sections.size(); ++t)
+            if (SameNameNoCase(sections[s].section, sections[t].section))
+                return false;
+        const SettingValues& values = sections[s].values;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (std::size_t j = i + 1; j < values.size(); ++j)
+                if (SameNameNoCase(values[i].first, values[j].first))
+                    return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& sections)
 {
     // A key whose value equals the previous write of the same section, same keys in the same
-    // order, is stored already.
+    // order, is stored already — unless a name repeats, where a later row overwrites an
+    // earlier one and positions no longer say what is stored.
+    const bool positional = OneRowPerName(sections);
+    if (!positional)
+        m_lastWrite.clear();
     std::vector<std::pair<const std::string*, const std::pair<std::string, std::string>*>> changed;
     for (const SectionValues& part : sections) {
         const auto last = std::find_if(m_lastWrite.begin(), m_lastWrite.end(),
@@ -244,9 +277,11 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
         return fail(StoreError(rc, "設定を書き込めません [" + first + "]"));
 
     std::vector<std::pair<std::string, SettingValues>> written;
-    written.reserve(sections.size());
-    for (const SectionValues& part : sections)
-        written.emplace_back(part.section, part.values);
+    if (positional) {
+        written.reserve(sections.size());
+        for (const SectionValues& part : sections)
+            written.emplace_back(part.section, part.values);
+    }
     m_lastWrite = std::move(written);
     return {};
 }

@@ -286,6 +286,17 @@ TEST_F(SettingsStoreTest, RewritingAnUnchangedRecordTouchesNothingAndADeleteIsNe
     EXPECT_EQ(All("Unit"), (Pairs{{"A", "1"}, {"B", "1"}, {"C", "2"}}));
 }
 
+TEST_F(SettingsStoreTest, ARepeatedNameIsNeverSkippedByPosition)
+{
+    // The last of the repeated rows is what is stored; a rewrite must not trust positions.
+    ASSERT_TRUE(Store().SaveValues("PublicSystem", {{"Time", "5"}, {"Time", "0"}, {"time", "7"}}));
+    ASSERT_TRUE(Store().SaveValues("PublicSystem", {{"Version", "0"}, {"Time", "0"}}));
+    EXPECT_EQ(Store().GetValue("PublicSystem", "Time", "").value(), "0");
+    ASSERT_TRUE(Store().SaveSections({{"Unit", {{"A", "1"}}}, {"unit", {{"A", "2"}}}}));
+    ASSERT_TRUE(Store().SaveSections({{"Unit", {{"A", "1"}}}}));
+    EXPECT_EQ(Store().GetValue("Unit", "A", "").value(), "1");
+}
+
 TEST_F(SettingsStoreTest, ALockedDatabaseIsAnErrorAfterTheBusyTimeout)
 {
     sqlite3* db = nullptr;
