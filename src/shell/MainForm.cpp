@@ -84,6 +84,9 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     loop.exec();
 
     hide();
+    // Hidden for good: without a native window the caption, rewritten every second, costs the
+    // display server and our event loop nothing. Showing the form again makes a new one.
+    destroy();
     m_splashing = false;
     if (!m_infoText.isEmpty())
         setWindowTitle(m_infoText);

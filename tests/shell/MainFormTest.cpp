@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ TEST(MainFormTest, InfoTextBecomesTheCaptionAndIsAnnouncedOnce)
     form.ShowSplash(0, 200);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("00：10：01 経過"));
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(MainFormTest, AfterTheSplashTheCaptionNeedsNoNativeWindow)
+{
+    MainForm form;
+    form.ShowSplash(0, 50);
+    form.SetInfoText(QStringLiteral("00：00：05 経過"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("00：00：05 経過"));
+    EXPECT_EQ(form.windowHandle(), nullptr);
+
+    // Shown again, it gets a window of its own with the newest caption.
+    form.show();
+    ASSERT_NE(form.windowHandle(), nullptr);
+    EXPECT_EQ(form.windowHandle()->title(), QStringLiteral("00：00：05 経過"));
 }
 
 } // namespace
