@@ -17,14 +17,17 @@ constexpr std::string_view kSaltPrefix = "Kalvora/PassWord/v1/";
 // Stored digests take the values -2 .. INT32_MIN, which are 2^31 - 1 of them.
 constexpr std::uint32_t kDigestValues = 0x7FFF'FFFFu;
 
+// Every user and group starts with the password 0. Its digests never change, and knowing them
+// spares a first start the rounds and OpenSSL's start-up, which stays resident (2 MiB).
+constexpr std::int32_t kZeroUserDigest = -128093379;
+constexpr std::int32_t kZeroGroupDigest = -129437694;
+
 std::string_view KindName(PasswordKind kind)
 {
     return kind == PasswordKind::User ? "User" : "Group";
 }
 
-} // namespace
-
-std::int32_t DigestPassword(std::int32_t number, PasswordKind kind)
+std::int32_t Pbkdf2Digest(std::int32_t number, PasswordKind kind)
 {
     std::array<char, 16> text{};
     const int length = std::snprintf(text.data(), text.size(), "%08d", number);
@@ -48,6 +51,15 @@ std::int32_t DigestPassword(std::int32_t number, PasswordKind kind)
         0x7FFF'FFFFu;
     // -2 - (bits mod (2^31 - 1)), computed without leaving the 32-bit range.
     return -2 - static_cast<std::int32_t>(bits % kDigestValues);
+}
+
+} // namespace
+
+std::int32_t DigestPassword(std::int32_t number, PasswordKind kind)
+{
+    if (number == 0)
+        return kind == PasswordKind::User ? kZeroUserDigest : kZeroGroupDigest;
+    return Pbkdf2Digest(number, kind);
 }
 
 bool IsPasswordDigest(std::int32_t stored)

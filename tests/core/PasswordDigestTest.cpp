@@ -29,6 +29,7 @@ TEST(PasswordDigestTest, DigestsAreNeverAClearNumberNorTheCancelMarker)
 TEST(PasswordDigestTest, StoredDigestsStayTheSameAcrossVersions)
 {
     EXPECT_EQ(DigestPassword(12345678, PasswordKind::User), -1475097926);
+    EXPECT_EQ(DigestPassword(0, PasswordKind::User), -128093379);
     EXPECT_EQ(DigestPassword(0, PasswordKind::Group), -129437694);
 }
 
