@@ -105,6 +105,28 @@ void BM_SaveValues56(benchmark::State& state)
 }
 BENCHMARK(BM_SaveValues56)->Unit(benchmark::kMicrosecond);
 
+// The same when every key changes: the cost of a whole record actually written, as at a
+// start, a normal end or the first second of a run (the store skips unchanged keys).
+void BM_SaveValues56AllChanged(benchmark::State& state)
+{
+    TempStore temp;
+    SettingValues values;
+    for (int i = 0; i < 56; ++i)
+        values.emplace_back("Key" + std::to_string(i), std::string());
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        for (auto& [key, value] : values)
+            value = std::to_string(n);
+        if (auto saved = temp.Store().SaveValues("Personal\\taro\\System", values); !saved) {
+            state.SkipWithError(saved.error().description.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 56);
+}
+BENCHMARK(BM_SaveValues56AllChanged)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
