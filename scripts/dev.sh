@@ -11,7 +11,7 @@ mode=${1:-run}
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3 libssl-dev libx11-dev
+  libsqlite3-dev sqlite3 libssl-dev libx11-dev libfontconfig-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic desktop-file-utils

@@ -1,0 +1,46 @@
+#include "shell/FontRelease.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QString>
+
+#include <fontconfig/fontconfig.h>
+
+namespace kalvora {
+namespace {
+
+// Some font file of this machine, as Qt's own font database finds it.
+QString AnyFontFile()
+{
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (pattern == nullptr)
+        return {};
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    QString path;
+    FcChar8* file = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        path = QFile::decodeName(reinterpret_cast<const char*>(file));
+    if (match != nullptr)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+} // namespace
+
+void ReleaseFontCaches()
+{
+    // A change of the font database is the one public way to make Qt clear its font cache;
+    // adding an application font and taking it away again is such a change and leaves the
+    // fonts as they were.
+    const QString file = AnyFontFile();
+    if (file.isEmpty())
+        return;
+    if (const int id = QFontDatabase::addApplicationFont(file); id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+}
+
+} // namespace kalvora

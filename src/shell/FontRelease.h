@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kalvora {
+
+// Lets Qt drop the fonts it has loaded; they come back by themselves when text is drawn again.
+// Qt evicts no font engine while its cache stays under 4 MiB, so the Japanese fonts drawn once
+// at start (files of 6 MB each) would otherwise stay mapped for the whole run. Call it once the
+// windows that drew are gone: a font that a live widget draws again stays with that widget.
+void ReleaseFontCaches();
+
+} // namespace kalvora
