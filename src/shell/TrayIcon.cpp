@@ -201,11 +201,14 @@ void TrayIcon::FollowText(const QString& text)
     m_followedText = text;
     if (m_tipTimer->isActive())
         return; // the waiting refresh takes the newest text
-    if (!m_lastTip.isValid() || m_lastTip.elapsed() >= kTipRefreshMs - kTipSlackMs) {
+    // A refresh held back waits for the same gap, not for the full second: otherwise it would
+    // stay a little under a second before the next text and hold that one back too, for good.
+    constexpr int kGapMs = kTipRefreshMs - kTipSlackMs;
+    if (!m_lastTip.isValid() || m_lastTip.elapsed() >= kGapMs) {
         WriteFollowedTip();
         return;
     }
-    m_tipTimer->start(static_cast<int>(kTipRefreshMs - m_lastTip.elapsed()));
+    m_tipTimer->start(static_cast<int>(kGapMs - m_lastTip.elapsed()));
 }
 
 void TrayIcon::WriteFollowedTip()

@@ -109,6 +109,19 @@ TEST_F(TrayIconTest, ATextDueWithTheNextSecondIsWrittenAtOnce)
     EXPECT_EQ(Native()->toolTip(), QStringLiteral("00：00：02 経過"));
 }
 
+TEST_F(TrayIconTest, AHeldBackTipDoesNotHoldBackTheNextSecond)
+{
+    tray.AddTrayIcon(0, KalvoraIcon(), QStringLiteral("Kalvora   Ver 2.00"));
+    tray.FollowText(QStringLiteral("00：00：01 経過"));
+    // Just too early: this one waits a moment; the next second comes in time again.
+    QTest::qWait(TrayIcon::kTipRefreshMs - TrayIcon::kTipSlackMs - 20);
+    tray.FollowText(QStringLiteral("00：00：02 経過"));
+    QTest::qWait(TrayIcon::kTipRefreshMs);
+    EXPECT_EQ(Native()->toolTip(), QStringLiteral("00：00：02 経過"));
+    tray.FollowText(QStringLiteral("00：00：03 経過"));
+    EXPECT_EQ(Native()->toolTip(), QStringLiteral("00：00：03 経過"));
+}
+
 TEST(TrayIconPollTest, TheLookForANotificationAreaGrowsRarer)
 {
     int looks = 0;
