@@ -84,6 +84,11 @@ public:
     {
         return m_inner.FileSize(path);
     }
+    Result<std::optional<FileInfo>> Identify(const std::string& path) override
+    {
+        ++looks;
+        return m_inner.Identify(path);
+    }
     bool IsFolder(const std::string& path) override { return m_inner.IsFolder(path); }
     Status MakeFolder(const std::string& path) override { return m_inner.MakeFolder(path); }
     Result<std::string> ReadAll(const std::string& path) override
@@ -113,6 +118,7 @@ public:
 
     std::int64_t opens = 0;
     std::int64_t reads = 0;
+    std::int64_t looks = 0;
 
 private:
     FileSystem& m_inner = PosixFiles();
@@ -173,6 +179,8 @@ void BM_SaveTodayLast(benchmark::State& state)
         benchmark::Counter(static_cast<double>(s.files.opens), benchmark::Counter::kAvgIterations);
     state.counters["reads"] =
         benchmark::Counter(static_cast<double>(s.files.reads), benchmark::Counter::kAvgIterations);
+    state.counters["looks"] =
+        benchmark::Counter(static_cast<double>(s.files.looks), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SaveTodayLast)->Arg(1)->Arg(3650)->Arg(32767);
 

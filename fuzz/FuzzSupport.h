@@ -63,6 +63,13 @@ public:
             return std::optional<std::uint64_t>();
         return std::optional<std::uint64_t>(found->second.size());
     }
+    Result<std::optional<FileInfo>> Identify(const std::string& path) override
+    {
+        const auto found = files.find(path);
+        if (found == files.end())
+            return std::optional<FileInfo>();
+        return std::optional<FileInfo>(FileInfo{NextId(path), found->second.size()});
+    }
     bool IsFolder(const std::string&) override { return true; }
     Status MakeFolder(const std::string&) override { return {}; }
     Result<std::string> ReadAll(const std::string& path) override

@@ -30,6 +30,12 @@ public:
     virtual FileId Id() const = 0;
 };
 
+// What a path names: its identity and length.
+struct FileInfo {
+    FileId id;
+    std::uint64_t size = 0;
+};
+
 enum class OpenMode {
     Read,            // the file must exist
     ReadWrite,       // the file must exist
@@ -44,6 +50,9 @@ public:
     virtual Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) = 0;
     // Length of a regular file; nullopt when nothing exists at the path.
     virtual Result<std::optional<std::uint64_t>> FileSize(const std::string& path) = 0;
+    // Identity and length of the regular file at the path; nullopt when there is none. One look
+    // at the path, so a file kept open can be checked against it cheaply.
+    virtual Result<std::optional<FileInfo>> Identify(const std::string& path) = 0;
     virtual bool IsFolder(const std::string& path) = 0;
     virtual Status MakeFolder(const std::string& path) = 0;
     virtual Result<std::string> ReadAll(const std::string& path) = 0;

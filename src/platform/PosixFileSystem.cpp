@@ -37,14 +37,14 @@ Status WriteFully(int fd, std::string_view data, std::optional<std::uint64_t> of
     return {};
 }
 
+FileId IdOf(const struct stat& st)
+{
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 class PosixFile final : public File {
 public:
-    explicit PosixFile(int fd) : m_fd(fd)
-    {
-        struct stat st {};
-        if (fstat(m_fd, &st) == 0)
-            m_id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    }
+    PosixFile(int fd, const struct stat& st) : m_fd(fd), m_id(IdOf(st)) {}
     ~PosixFile() override { ::close(m_fd); }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
@@ -106,11 +106,16 @@ public:
         if (fd < 0)
             return LastError();
         struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(ErrnoError(error));
+        }
+        if (S_ISDIR(st.st_mode)) {
             ::close(fd);
             return std::unexpected(ErrnoError(EISDIR));
         }
-        return std::unique_ptr<File>(new PosixFile(fd));
+        return std::unique_ptr<File>(new PosixFile(fd, st));
     }
 
     Result<std::optional<std::uint64_t>> FileSize(const std::string& path) override
@@ -124,6 +129,19 @@ public:
         if (!S_ISREG(st.st_mode))
             return std::optional<std::uint64_t>{};
         return std::optional<std::uint64_t>{static_cast<std::uint64_t>(st.st_size)};
+    }
+
+    Result<std::optional<FileInfo>> Identify(const std::string& path) override
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::optional<FileInfo>{};
+            return LastError();
+        }
+        if (!S_ISREG(st.st_mode))
+            return std::optional<FileInfo>{};
+        return std::optional<FileInfo>{FileInfo{IdOf(st), static_cast<std::uint64_t>(st.st_size)}};
     }
 
     bool IsFolder(const std::string& path) override

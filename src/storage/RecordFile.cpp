@@ -165,29 +165,35 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
 {
     const std::string target = PathOf(kind, path);
     const ClockMark& date = record.Date;
-    auto opened = m_fs.Open(target, OpenMode::ReadWriteCreate);
-    if (!opened) {
-        // Name the record the write was meant for, as the log of the failed write shows it.
-        auto found = TryFindRecord(date, kind, target);
-        if (!found)
-            return std::unexpected(found.error());
-        std::int64_t n = found->number;
-        if (n == 0) {
-            auto count = CountRecords(kind, target);
-            n = count ? static_cast<std::int64_t>(*count) + 1 : 1;
+    std::uint64_t fileSize = 0;
+    std::unique_ptr<File> handle = TakeKept(target, fileSize);
+    if (!handle) {
+        auto opened = m_fs.Open(target, OpenMode::ReadWriteCreate);
+        if (!opened) {
+            // Name the record the write was meant for, as the log of the failed write shows it.
+            auto found = TryFindRecord(date, kind, target);
+            if (!found)
+                return std::unexpected(found.error());
+            std::int64_t n = found->number;
+            if (n == 0) {
+                auto count = CountRecords(kind, target);
+                n = count ? static_cast<std::int64_t>(*count) + 1 : 1;
+            }
+            return Failed(RecordOperation::Write, target, n, opened.error());
         }
-        return Failed(RecordOperation::Write, target, n, opened.error());
+        handle = std::move(*opened);
+        auto size = handle->Size();
+        if (!size)
+            return Failed(RecordOperation::Read, target, 1, size.error());
+        fileSize = *size;
     }
-    File& file = **opened;
-    auto size = file.Size();
-    if (!size)
-        return Failed(RecordOperation::Read, target, 1, size.error());
+    File& file = *handle;
     const FileId id = file.Id();
-    const std::uint64_t count = WholeRecords(*size);
+    const std::uint64_t count = WholeRecords(fileSize);
 
     std::int64_t number = 0;
     if (const Memo* memo = MemoFor(id)) {
-        if (*size >= memo->size && SameDate(memo->date, date) &&
+        if (fileSize >= memo->size && SameDate(memo->date, date) &&
             static_cast<std::uint64_t>(memo->number) <= count) {
             auto bytes = file.ReadAt(OffsetOf(memo->number), kDayRecordSize);
             if (bytes && bytes->size() == kDayRecordSize && SameDate(UnpackDayDate(*bytes), date))
@@ -197,7 +203,7 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
             Forget(id);
     }
     if (number == 0) {
-        auto found = Scan(file, *size, date, target);
+        auto found = Scan(file, fileSize, date, target);
         if (!found)
             return std::unexpected(found.error());
         number = found->number != 0 ? found->number : static_cast<std::int64_t>(count) + 1;
@@ -209,7 +215,8 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
         return Failed(RecordOperation::Write, target, number, written.error());
     }
     const auto n = static_cast<std::int32_t>(number);
-    Remember(id, date, n, std::max<std::uint64_t>(*size, OffsetOf(n) + kDayRecordSize));
+    Remember(id, date, n, std::max<std::uint64_t>(fileSize, OffsetOf(n) + kDayRecordSize), target,
+             std::move(handle));
     return n;
 }
 
@@ -338,17 +345,33 @@ RecordFile::Memo* RecordFile::MemoFor(const FileId& id)
 }
 
 void RecordFile::Remember(const FileId& id, const ClockMark& date, std::int32_t number,
-                          std::uint64_t size)
+                          std::uint64_t size, const std::string& path, std::unique_ptr<File> file)
 {
     if (id == FileId{})
         return;
+    // One path, one open file: an entry of the same path names a file that is gone from it.
+    std::erase_if(m_memo, [&](const Memo& m) { return m.id != id && m.path == path; });
     if (Memo* memo = MemoFor(id)) {
-        *memo = Memo{id, date, number, size};
+        *memo = Memo{id, date, number, size, path, std::move(file)};
         return;
     }
     if (m_memo.size() >= kMemoEntries)
         m_memo.erase(m_memo.begin());
-    m_memo.push_back(Memo{id, date, number, size});
+    m_memo.push_back(Memo{id, date, number, size, path, std::move(file)});
+}
+
+std::unique_ptr<File> RecordFile::TakeKept(const std::string& path, std::uint64_t& size)
+{
+    const auto kept = std::find_if(m_memo.begin(), m_memo.end(),
+                                   [&](const Memo& m) { return m.file && m.path == path; });
+    if (kept == m_memo.end())
+        return nullptr;
+    std::unique_ptr<File> file = std::move(kept->file);
+    const auto info = m_fs.Identify(path);
+    if (!info || !info->has_value() || (*info)->id != kept->id)
+        return nullptr; // another file, or none, is there now: open the path afresh
+    size = (*info)->size;
+    return file;
 }
 
 void RecordFile::Forget(const FileId& id)

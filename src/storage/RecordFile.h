@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,9 +49,11 @@ struct FoundRecord {
 // decide themselves when to report (ReportFailure).
 //
 // SaveDayRecord remembers where a date stands in a file (by file identity), so the tick's save
-// each second does not scan the file. The memo sees every write made through this object; a
-// whole-file rewrite renames a new file into place and so changes the identity. Share one
-// object between all writers of a file.
+// each second does not scan the file, and keeps the file open for the next save of the same
+// path: while it is open its identity cannot be reused, so a look at the path tells whether it
+// still names that file. The memo sees every write made through this object; a whole-file
+// rewrite renames a new file into place and so changes the identity. Share one object between
+// all writers of a file.
 class RecordFile {
 public:
     RecordFile(FileSystem& fs, const Locations& locations, Ui& ui, ErrorLog& log,
@@ -109,12 +112,17 @@ private:
         ClockMark date;
         std::int32_t number = 0;
         std::uint64_t size = 0;
+        std::string path;           // where `file` was opened
+        std::unique_ptr<File> file; // kept open for the next save
     };
 
     RecordResult<FoundRecord> Scan(File& file, std::uint64_t size, const ClockMark& date,
                                    const std::string& path);
     Memo* MemoFor(const FileId& id);
-    void Remember(const FileId& id, const ClockMark& date, std::int32_t number, std::uint64_t size);
+    void Remember(const FileId& id, const ClockMark& date, std::int32_t number, std::uint64_t size,
+                  const std::string& path, std::unique_ptr<File> file);
+    // The file kept open for `path` when the path still names it, with its current length.
+    std::unique_ptr<File> TakeKept(const std::string& path, std::uint64_t& size);
     void Forget(const FileId& id);
     template <typename T> bool Settle(const RecordResult<T>& result);
 

@@ -360,6 +360,10 @@ TEST_F(RecordFileTest, OneOpenPerLookup)
     days.back().Time = 1;
     EXPECT_EQ(file.SaveDayRecord(days.back()), 28);
     EXPECT_EQ(fs.Opens() - before, 1);
+    before = fs.Opens();
+    days.back().Time = 2;
+    EXPECT_EQ(file.SaveDayRecord(days.back()), 28);
+    EXPECT_EQ(fs.Opens() - before, 0); // the file stayed open
     ASSERT_TRUE(file.ReadAllRecords());
     EXPECT_EQ(*file.ReadAllRecords(), days);
 }

@@ -79,6 +79,13 @@ Result<std::optional<std::uint64_t>> FaultyFileSystem::FileSize(const std::strin
     return m_inner.FileSize(path);
 }
 
+Result<std::optional<FileInfo>> FaultyFileSystem::Identify(const std::string& path)
+{
+    if (auto e = Step(path))
+        return std::unexpected(*e);
+    return m_inner.Identify(path);
+}
+
 bool FaultyFileSystem::IsFolder(const std::string& path)
 {
     return m_inner.IsFolder(path);

@@ -40,6 +40,7 @@ public:
 
     Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override;
     Result<std::optional<std::uint64_t>> FileSize(const std::string& path) override;
+    Result<std::optional<FileInfo>> Identify(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
     Status MakeFolder(const std::string& path) override;
     Result<std::string> ReadAll(const std::string& path) override;
