@@ -14,6 +14,11 @@ namespace {
 // Long enough for kalvoctl's short writes, short enough not to stall the one-second tick.
 constexpr int kBusyTimeoutMs = 1000;
 
+// The tick commits one page a second. Appending it to a growing log costs the file system a new
+// block each time, overwriting a log that has wrapped round does not; a log of 100 pages wraps
+// after a checkpoint every 100 seconds instead of every 1000 (and stays at 400 KiB).
+constexpr int kCheckpointPages = 100;
+
 // "\" separates section levels, so the LIKE escape has to be another character. The queries
 // below spell it out as ESCAPE '!'.
 constexpr char kLikeEscape = '!';
@@ -126,6 +131,7 @@ Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(const std
     if (rc != SQLITE_OK)
         return std::unexpected(store->StoreError(rc, what));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_wal_autocheckpoint(db, kCheckpointPages);
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema}) {
         if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); r != SQLITE_OK)
             return std::unexpected(store->StoreError(r, what));
