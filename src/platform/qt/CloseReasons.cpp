@@ -71,11 +71,17 @@ CloseReasons::CloseReasons(QObject* parent) : QObject(parent)
     // The session manager asks every client to save, for a logout and for a mere checkpoint
     // alike, and only a logout that goes through ends with the quit it then sends. So the close
     // is reported at that quit, not at the save, and a cancelled logout changes nothing.
+    // The filter sees every event of the program, so it is there only between the save and
+    // the quit.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(
             app, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { m_sessionSaved = true; }, Qt::DirectConnection);
-        app->installEventFilter(this);
+            [this, app](QSessionManager&) {
+                if (!m_sessionSaved)
+                    app->installEventFilter(this);
+                m_sessionSaved = true;
+            },
+            Qt::DirectConnection);
     }
 #endif
 }
@@ -98,6 +104,7 @@ bool CloseReasons::eventFilter(QObject* watched, QEvent* event)
     if (m_sessionSaved && event->type() == QEvent::Quit &&
         watched == QCoreApplication::instance()) {
         m_sessionSaved = false;
+        watched->removeEventFilter(this);
         emit closeRequested(CloseReason::SessionEnd);
     }
     return QObject::eventFilter(watched, event);
