@@ -240,24 +240,33 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
 {
     // A key whose value equals the previous write of the same section, same keys in the same
     // order, is stored already — unless a name repeats, where a later row overwrites an
-    // earlier one and positions no longer say what is stored.
-    const bool positional = OneRowPerName(sections);
+    // earlier one and positions no longer say what is stored. The tick repeats one layout
+    // every second: then the last write answers that question already.
+    const bool sameLayout = SameLayout(sections);
+    const bool positional = sameLayout || OneRowPerName(sections);
     if (!positional)
         m_lastWrite.clear();
-    std::vector<std::pair<const std::string*, const std::pair<std::string, std::string>*>> changed;
-    for (const SectionValues& part : sections) {
-        const auto last = std::find_if(m_lastWrite.begin(), m_lastWrite.end(),
-                                       [&](const auto& w) { return w.first == part.section; });
+    struct Change {
+        std::size_t part;
+        std::size_t index;
+    };
+    std::vector<Change> changed;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        const SectionValues& part = sections[s];
+        const auto last =
+            sameLayout ? m_lastWrite.begin() + static_cast<std::ptrdiff_t>(s)
+                       : std::find_if(m_lastWrite.begin(), m_lastWrite.end(),
+                                      [&](const auto& w) { return w.first == part.section; });
         for (std::size_t i = 0; i < part.values.size(); ++i) {
             const bool same = last != m_lastWrite.end() && i < last->second.size() &&
                               last->second[i] == part.values[i];
             if (!same)
-                changed.emplace_back(&part.section, &part.values[i]);
+                changed.push_back({s, i});
         }
     }
     if (changed.empty())
         return {};
-    const std::string& first = *changed.front().first;
+    const std::string& first = sections[changed.front().part].section;
     auto run = [this](Query query) {
         Use use(m_statements[query]);
         return use.Step();
@@ -275,13 +284,21 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
 
     if (const int rc = run(kBegin); rc != SQLITE_DONE)
         return fail(StoreError(rc, "設定を書き込めません [" + first + "]"));
-    for (const auto& [section, pair] : changed) {
-        if (auto saved = Upsert(*section, pair->first, pair->second); !saved)
+    for (const Change& change : changed) {
+        const SectionValues& part = sections[change.part];
+        const auto& [key, value] = part.values[change.index];
+        if (auto saved = Upsert(part.section, key, value); !saved)
             return fail(saved.error());
     }
     if (const int rc = run(kCommit); rc != SQLITE_DONE)
         return fail(StoreError(rc, "設定を書き込めません [" + first + "]"));
 
+    if (sameLayout) {
+        for (const Change& change : changed)
+            m_lastWrite[change.part].second[change.index].second =
+                sections[change.part].values[change.index].second;
+        return {};
+    }
     std::vector<std::pair<std::string, SettingValues>> written;
     if (positional) {
         written.reserve(sections.size());
@@ -290,6 +307,21 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
     }
     m_lastWrite = std::move(written);
     return {};
+}
+
+bool SqliteSettingsStore::SameLayout(const std::vector<SectionValues>& sections) const
+{
+    if (sections.size() != m_lastWrite.size())
+        return false;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        const auto& [section, values] = m_lastWrite[s];
+        if (section != sections[s].section || values.size() != sections[s].values.size())
+            return false;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (values[i].first != sections[s].values[i].first)
+                return false;
+    }
+    return true;
 }
 
 Result<std::optional<std::string>> SqliteSettingsStore::FindValue(const std::string& section,

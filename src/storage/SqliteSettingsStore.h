@@ -57,6 +57,8 @@ private:
     Status Prepare();
     Status Upsert(const std::string& section, const std::string& key, const std::string& value);
     Error StoreError(int rc, const std::string& what) const;
+    // The same sections with the same keys, in the same order, as the last write.
+    bool SameLayout(const std::vector<SectionValues>& sections) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statements[kQueryCount] = {};
