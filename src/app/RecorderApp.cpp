@@ -137,10 +137,11 @@ void RecorderApp::StopTimer()
 
 void RecorderApp::OnTimer()
 {
-    const QString text = QString::fromStdString(m_tick->OnTimer());
+    // Twice a second, and the text changes once: convert it only then.
+    const std::string& text = m_tick->OnTimer();
     if (text != m_infoText) {
         m_infoText = text;
-        m_main.SetInfoText(text);
+        m_main.SetInfoText(QString::fromStdString(text));
     }
 }
 

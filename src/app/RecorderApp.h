@@ -69,7 +69,7 @@ private:
     std::unique_ptr<DdeServer> m_dde;
     QTimer m_timMain;
     CloseReasons m_closeReasons;
-    QString m_infoText;
+    std::string m_infoText;
     bool m_closing = false;
 };
 
