@@ -3,9 +3,10 @@
 // beside kalvo and the plain tray program under the idle-cost script, it shows how much of
 // kalvo's idle cost the store's commit alone takes on the machine at hand.
 //
-// The store is Registry.db in $KALVORA_HOME or else $HOME, as the recorder writes it: WAL,
+// The store is Registry.db in the program folder, as the recorder writes it: WAL,
 // synchronous=NORMAL, one transaction with the public total and the two changed keys of the
 // personal system record.
+#include "core/Locations.h"
 #include "storage/SqliteSettingsStore.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -36,14 +37,12 @@ QIcon Dot()
     return QIcon(pixmap);
 }
 
+// Where kalvo keeps its store, so the two rows write the same kind of file.
 std::string StorePath()
 {
-    const char* home = std::getenv("KALVORA_HOME");
-    if (home == nullptr || *home == '\0')
-        home = std::getenv("HOME");
-    std::string folder = home != nullptr ? home : ".";
-    if (folder.back() != '/')
-        folder += '/';
+    const std::string folder = kalvora::ResolveProgramFolder();
+    std::error_code ignored; // a folder that cannot be made shows as the store failing to open
+    std::filesystem::create_directories(folder, ignored);
     return folder + "Registry.db";
 }
 

@@ -120,15 +120,12 @@ public:
 
     Result<std::optional<std::uint64_t>> FileSize(const std::string& path) override
     {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return std::optional<std::uint64_t>{};
-            return LastError();
-        }
-        if (!S_ISREG(st.st_mode))
+        auto info = Identify(path);
+        if (!info)
+            return std::unexpected(std::move(info.error()));
+        if (!info->has_value())
             return std::optional<std::uint64_t>{};
-        return std::optional<std::uint64_t>{static_cast<std::uint64_t>(st.st_size)};
+        return std::optional<std::uint64_t>{(*info)->size};
     }
 
     Result<std::optional<FileInfo>> Identify(const std::string& path) override
