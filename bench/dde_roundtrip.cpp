@@ -1,8 +1,8 @@
 // A newer copy hands over through the command socket: poke "writepublic", wait for "OK", read
 // Public.ini. These measure the client's round trip against a server loop that answers as the
 // recorder does (peer check, one line, the Public.ini write), on a real socket and file.
-#include "core/DdeEndpoint.h"
-#include "core/TickCounters.h"
+#include "platform/DdeEndpoint.h"
+#include "storage/TickCounters.h"
 #include "platform/FileSystem.h"
 #include "storage/IniRecords.h"
 

@@ -1,6 +1,6 @@
 // One password digest: what 決定 of the password window and every save of a record with a clear
 // legacy password cost, and what one guess costs somebody who has the file.
-#include "core/PasswordDigest.h"
+#include "base/PasswordDigest.h"
 
 #include <benchmark/benchmark.h>
 

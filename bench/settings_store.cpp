@@ -1,6 +1,6 @@
 // The tick writes the program-wide, personal and unit records every second, each in one
 // transaction; these measure one such write on a real Registry.db.
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
 #include "storage/SqliteSettingsStore.h"
 

@@ -1,8 +1,8 @@
 // A record file of arbitrary bytes: the codec and every read and save over it.
-#include "core/NullUi.h"
+#include "runtime/NullUi.h"
 #include "FuzzSupport.h"
 
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "platform/Clock.h"
 #include "platform/UserName.h"
 #include "storage/DayRecordCodec.h"

@@ -1,7 +1,7 @@
 // Info-caption templates and durations of arbitrary fields.
 #include "FuzzSupport.h"
 
-#include "core/DurationFormat.h"
+#include "base/DurationFormat.h"
 
 #include <cstring>
 #include <string>

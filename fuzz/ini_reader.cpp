@@ -2,7 +2,7 @@
 // Input: file bytes, NUL, section, NUL, key, NUL, value.
 #include "FuzzSupport.h"
 
-#include "core/Cp932.h"
+#include "base/Cp932.h"
 #include "storage/IniFile.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // Input: lines "key=text"; the first byte picks which record the section holds.
 #include "FuzzSupport.h"
 
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
 #include "storage/SqliteSettingsStore.h"
 

@@ -1,7 +1,7 @@
 // Stored texts of numbers and Booleans: whatever parses is written and read back unchanged.
 #include "FuzzSupport.h"
 
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 
 #include <cmath>
 #include <cstring>

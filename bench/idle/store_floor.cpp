@@ -6,7 +6,7 @@
 // The store is Registry.db in the program folder, as the recorder writes it: WAL,
 // synchronous=NORMAL, one transaction with the public total and the two changed keys of the
 // personal system record.
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "storage/SqliteSettingsStore.h"
 
 #include <QApplication>

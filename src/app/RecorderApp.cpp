@@ -1,8 +1,8 @@
 #include "app/RecorderApp.h"
 
 #include "companion/Greetings.h"
-#include "core/Entry.h"
-#include "core/Startup.h"
+#include "recorder/PrepareStart.h"
+#include "recorder/Startup.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/DdeCommands.h"
-#include "core/Ending.h"
-#include "core/MeasurementTick.h"
-#include "core/Recorder.h"
-#include "core/SettingsOpening.h"
-#include "core/UnattendedUi.h"
+#include "recorder/DdeCommands.h"
+#include "recorder/Ending.h"
+#include "recorder/MeasurementTick.h"
+#include "runtime/Recorder.h"
+#include "storage/SettingsOpening.h"
+#include "runtime/UnattendedUi.h"
 #include "platform/qt/BellSoundPlayer.h"
 #include "platform/qt/CloseReasons.h"
 #include "shell/CommandMenu.h"

@@ -1,5 +1,5 @@
 #include "app/RecorderApp.h"
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "platform/SingleInstance.h"
 #include "shell/TrayIcon.h"
 #include "shell/Translations.h"

@@ -1,6 +1,6 @@
 #include "ctl/Commands.h"
 
-#include "core/DdeEndpoint.h"
+#include "platform/DdeEndpoint.h"
 
 #include <cerrno>
 

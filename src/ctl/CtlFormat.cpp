@@ -1,6 +1,6 @@
-#include "core/DurationFormat.h"
+#include "base/DurationFormat.h"
 #include "ctl/Commands.h"
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 
 namespace kalvora::ctl {
 

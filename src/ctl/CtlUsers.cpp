@@ -3,7 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "storage/UserRecordCodec.h"
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 
 #include <functional>
 #include <optional>

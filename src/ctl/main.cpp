@@ -1,4 +1,4 @@
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "ctl/Commands.h"
 
 #include <cstring>

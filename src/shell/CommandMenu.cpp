@@ -1,8 +1,8 @@
 #include "shell/CommandMenu.h"
 
-#include "core/PasswordLock.h"
-#include "core/RunState.h"
-#include "core/Ui.h"
+#include "runtime/PasswordLock.h"
+#include "runtime/RunState.h"
+#include "runtime/Ui.h"
 #include "platform/Launcher.h"
 #include "shell/PasswordWindow.h"
 #include "shell/WindowCoordinator.h"

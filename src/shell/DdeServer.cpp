@@ -1,6 +1,6 @@
 #include "shell/DdeServer.h"
 
-#include "core/DdeEndpoint.h"
+#include "platform/DdeEndpoint.h"
 #include "platform/SingleInstance.h"
 
 #include <QLocalSocket>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DdeCommands.h"
-#include "core/Error.h"
+#include "recorder/DdeCommands.h"
+#include "base/Error.h"
 
 #include <QLocalServer>
 #include <QObject>

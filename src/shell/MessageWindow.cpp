@@ -1,6 +1,6 @@
 #include "shell/MessageWindow.h"
 
-#include "core/OpenWindowFlags.h"
+#include "runtime/OpenWindowFlags.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowRegistry.h"
 #include "storage/SystemRecords.h"

@@ -1,8 +1,8 @@
 #include "shell/PasswordWindow.h"
 
-#include "core/OpenWindowFlags.h"
-#include "core/PasswordLock.h"
-#include "core/RunState.h"
+#include "runtime/OpenWindowFlags.h"
+#include "runtime/PasswordLock.h"
+#include "runtime/RunState.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowRegistry.h"
 #include "ui_PasswordWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Ui.h"
+#include "runtime/Ui.h"
 #include "shell/Journal.h"
 #include "shell/MessageWindow.h"
 #include "shell/ProgressWindow.h"

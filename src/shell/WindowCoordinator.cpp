@@ -1,6 +1,6 @@
 #include "shell/WindowCoordinator.h"
 
-#include "core/Ui.h"
+#include "runtime/Ui.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OpenWindowFlags.h"
+#include "runtime/OpenWindowFlags.h"
 
 #include <any>
 #include <array>

@@ -1,6 +1,6 @@
 #include "storage/CodeText.h"
 
-#include "core/Cp932.h"
+#include "base/Cp932.h"
 
 namespace kalvora {
 namespace {

@@ -1,12 +1,12 @@
 #include "storage/ErrorLog.h"
 
-#include "core/Cp932.h"
-#include "core/Locations.h"
-#include "core/Ui.h"
+#include "base/Cp932.h"
+#include "storage/Locations.h"
+#include "runtime/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 
 #include <cerrno>
 #include <charconv>

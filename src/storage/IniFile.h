@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "storage/ValueText.h"
+#include "base/Error.h"
+#include "base/ValueText.h"
 
 #include <cmath>
 #include <concepts>

@@ -1,7 +1,7 @@
 #include "storage/IniRecords.h"
 
 #include "storage/IniFile.h"
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 
 #include <limits>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/TickCounters.h"
+#include "base/Error.h"
+#include "storage/TickCounters.h"
 #include "storage/SystemRecords.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "storage/RecordFile.h"
 
-#include "core/Ui.h"
+#include "runtime/Ui.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
 

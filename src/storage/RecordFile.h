@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ClockMark.h"
-#include "core/Error.h"
-#include "core/Locations.h"
+#include "base/ClockMark.h"
+#include "base/Error.h"
+#include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "storage/DayRecord.h"
 #include "storage/SystemRecords.h"

@@ -1,6 +1,6 @@
 #include "storage/RegistryRecords.h"
 
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 
 #include <string_view>
 #include <type_traits>

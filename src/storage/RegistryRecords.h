@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/Locations.h"
+#include "base/Error.h"
+#include "storage/Locations.h"
 #include "storage/SettingsStore.h"
 #include "storage/SystemRecords.h"
 

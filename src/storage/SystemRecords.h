@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ClockMark.h"
+#include "base/ClockMark.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "storage/UserFiles.h"
 
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "storage/UserRecordCodec.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ClockMark.h"
-#include "core/Error.h"
-#include "core/StateDefaults.h"
+#include "base/ClockMark.h"
+#include "base/Error.h"
+#include "runtime/StateDefaults.h"
 #include "storage/UserRecords.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "storage/UserRecordCodec.h"
 
-#include "core/PasswordDigest.h"
+#include "base/PasswordDigest.h"
 #include "storage/CodeText.h"
 
 #include <cerrno>

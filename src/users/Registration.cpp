@@ -1,7 +1,7 @@
 #include "users/Registration.h"
 
-#include "core/Recorder.h"
-#include "core/Ui.h"
+#include "runtime/Recorder.h"
+#include "runtime/Ui.h"
 #include "platform/Clock.h"
 
 namespace kalvora {

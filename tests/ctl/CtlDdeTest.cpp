@@ -1,4 +1,4 @@
-#include "core/DdeEndpoint.h"
+#include "platform/DdeEndpoint.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 

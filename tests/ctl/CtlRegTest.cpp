@@ -1,4 +1,4 @@
-#include "core/Locations.h"
+#include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
 #include "storage/SqliteSettingsStore.h"
 #include "support/RunCommand.h"

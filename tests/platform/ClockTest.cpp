@@ -1,4 +1,4 @@
-#include "core/TickSecond.h"
+#include "platform/TickSecond.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>

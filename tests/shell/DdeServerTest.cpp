@@ -1,7 +1,7 @@
 #include "shell/DdeServer.h"
 
-#include "core/DdeEndpoint.h"
-#include "core/Startup.h"
+#include "platform/DdeEndpoint.h"
+#include "recorder/Startup.h"
 #include "platform/SingleInstance.h"
 #include "support/RecorderFixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/OpenWindowFlags.h"
+#include "runtime/OpenWindowFlags.h"
 #include "shell/FontRelease.h"
 #include "shell/MessageWindow.h"
 #include "shell/QtUi.h"

@@ -1,4 +1,4 @@
-#include "core/OpenWindowFlags.h"
+#include "runtime/OpenWindowFlags.h"
 #include "shell/QtUi.h"
 #include "storage/SystemRecords.h"
 

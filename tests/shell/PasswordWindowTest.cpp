@@ -1,8 +1,8 @@
 #include "shell/PasswordWindow.h"
 
-#include "core/OpenWindowFlags.h"
-#include "core/PasswordDigest.h"
-#include "core/RunState.h"
+#include "runtime/OpenWindowFlags.h"
+#include "base/PasswordDigest.h"
+#include "runtime/RunState.h"
 #include "support/RecordingUi.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/OpenWindowFlags.h"
+#include "runtime/OpenWindowFlags.h"
 #include "shell/QtUi.h"
 #include "shell/WindowRegistry.h"
 #include "storage/SystemRecords.h"

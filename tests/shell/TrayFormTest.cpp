@@ -1,4 +1,4 @@
-#include "core/RunState.h"
+#include "runtime/RunState.h"
 #include "shell/CommandMenu.h"
 #include "shell/MainForm.h"
 #include "shell/SysTrayForm.h"

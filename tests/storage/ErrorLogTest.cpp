@@ -1,7 +1,7 @@
 #include "storage/ErrorLog.h"
 
-#include "core/Cp932.h"
-#include "core/Locations.h"
+#include "base/Cp932.h"
+#include "storage/Locations.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"

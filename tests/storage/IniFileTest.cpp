@@ -1,6 +1,6 @@
 #include "storage/IniFile.h"
 
-#include "core/Cp932.h"
+#include "base/Cp932.h"
 #include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TempFolder.h"

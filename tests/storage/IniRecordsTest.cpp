@@ -1,6 +1,6 @@
 #include "storage/IniRecords.h"
 
-#include "core/Cp932.h"
+#include "base/Cp932.h"
 #include "platform/FileSystem.h"
 #include "storage/IniFile.h"
 #include "support/TempFolder.h"

@@ -1,5 +1,5 @@
-#include "core/Locations.h"
-#include "core/PasswordDigest.h"
+#include "storage/Locations.h"
+#include "base/PasswordDigest.h"
 #include "platform/FileSystem.h"
 #include "storage/UserFiles.h"
 #include "storage/UserRecordCodec.h"

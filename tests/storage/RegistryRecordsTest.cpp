@@ -1,6 +1,6 @@
 #include "storage/RegistryRecords.h"
 #include "storage/SqliteSettingsStore.h"
-#include "storage/ValueText.h"
+#include "base/ValueText.h"
 #include "support/FaultySettingsStore.h"
 #include "support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 #include "storage/UserFiles.h"
 
-#include "core/Locations.h"
-#include "core/PasswordDigest.h"
+#include "storage/Locations.h"
+#include "base/PasswordDigest.h"
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "platform/ActiveWindow.h"
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"

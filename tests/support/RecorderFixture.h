@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Recorder.h"
-#include "core/SoundPlayer.h"
+#include "runtime/Recorder.h"
+#include "platform/SoundPlayer.h"
 #include "platform/UserName.h"
 #include "storage/SqliteSettingsStore.h"
 #include "support/FakeClock.h"

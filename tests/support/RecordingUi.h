@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Ui.h"
+#include "runtime/Ui.h"
 
 #include <deque>
 #include <string>

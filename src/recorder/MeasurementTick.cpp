@@ -1,0 +1,374 @@
+#include "recorder/MeasurementTick.h"
+
+#include "companion/Greetings.h"
+#include "base/Calendar.h"
+#include "base/DurationFormat.h"
+#include "storage/Locations.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TickSecond.h"
+#include "runtime/Ui.h"
+#include "platform/ActiveWindow.h"
+#include "platform/Clock.h"
+#include "platform/FreeSpace.h"
+#include "platform/Launcher.h"
+#include "storage/RecordFile.h"
+#include "storage/RegistryRecords.h"
+#include "storage/SettingsStore.h"
+#include "base/ValueText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace kalvora {
+namespace {
+
+template <typename T>
+std::int64_t AddInto(T& field, std::int64_t d)
+{
+    const std::int64_t sum = std::int64_t{field} + d;
+    const std::int64_t kept = std::clamp<std::int64_t>(sum, std::numeric_limits<T>::min(),
+                                                       std::numeric_limits<T>::max());
+    field = static_cast<T>(kept);
+    return sum - kept;
+}
+
+std::string TwoDigits(std::int64_t value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
+    return buffer;
+}
+
+// Character-wise split of a UTF-8 text: the first `count` characters and the rest.
+std::pair<std::string, std::string> SplitChars(const std::string& text, std::size_t count)
+{
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < count && i < text.size(); ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return {text.substr(0, i), text.substr(i)};
+}
+
+constexpr const char* kWeekdayWords[] = {"日曜", "月曜", "火曜", "水曜", "木曜", "金曜", "土曜"};
+
+void SetLastDate(ClockMark& last, const ClockMark& now, int fields)
+{
+    // fields: 1 second, 2 +minute, 3 +hour, 4 +day, 5 +month, 6 +year
+    last.Second = now.Second;
+    if (fields >= 2)
+        last.Minute = now.Minute;
+    if (fields >= 3)
+        last.Hour = now.Hour;
+    if (fields >= 4)
+        last.Day = now.Day;
+    if (fields >= 5)
+        last.Month = now.Month;
+    if (fields >= 6)
+        last.Year = now.Year;
+}
+
+} // namespace
+
+std::int64_t AddClamped(std::int32_t& field, std::int64_t d)
+{
+    return AddInto(field, d);
+}
+
+std::int64_t AddClamped(std::int16_t& field, std::int64_t d)
+{
+    return AddInto(field, d);
+}
+
+MeasurementTick::MeasurementTick(RunState& state, const Locations& locations,
+                                 RegistryRecords& registry, RecordFile& records,
+                                 TickServices services)
+    : m_state(state), m_locations(locations), m_registry(registry), m_records(records),
+      m_services(services)
+{
+}
+
+const std::string& MeasurementTick::OnTimer()
+{
+    const std::int32_t t = TickSecond(m_services.clock);
+    const ClockMark now = m_services.clock.Now();
+    const std::int32_t elapsed = t - m_state.Ticks.MinusSecond;
+    // Twice a second, but the text only changes with the elapsed second.
+    if (elapsed != m_captionElapsed || m_state.CurrentSystem.InfoFormat != m_captionFormat) {
+        m_captionElapsed = elapsed;
+        m_captionFormat = m_state.CurrentSystem.InfoFormat;
+        m_caption = FormatDuration(SecondsDuration(elapsed), m_captionFormat);
+    }
+    const std::string& caption = m_caption;
+
+    // A message box shown from inside the tick runs a nested event loop that fires the timer
+    // again; the next counted second books the whole delay.
+    if (m_inTick || now.Second == m_state.Ticks.Save.Second)
+        return caption;
+    m_inTick = true;
+
+    m_state.Ticks.Save.Second = now.Second;
+    Count(t - m_state.Ticks.SecondInTime);
+    SetLastDate(m_state.CurrentSystem.Last, now, 1);
+    SetLastDate(m_state.CurrentUnitSystem.Last, now, 1);
+    if (now.Minute != m_state.Ticks.Save.Minute)
+        MinuteChange(now, t, elapsed);
+    CheckMilestone();
+    WatchActiveWindow();
+    SaveAll();
+    m_state.Ticks.SecondInTime = t;
+
+    m_inTick = false;
+    return caption;
+}
+
+void MeasurementTick::Count(std::int32_t d)
+{
+    const auto hour = static_cast<std::size_t>(std::clamp(m_state.Ticks.Save.Hour, 0, 23));
+    std::int64_t lost = 0;
+    lost = std::max(lost, AddClamped(m_state.CurrentPublicSystem.Time, d));
+    lost = std::max(lost, AddClamped(m_state.CurrentSystem.Time, d));
+    lost = std::max(lost, AddClamped(m_state.CurrentUnitSystem.Time, d));
+    lost = std::max(lost, AddClamped(m_state.CurrentDay.Time, d));
+    lost = std::max(lost, AddClamped(m_state.CurrentDay.Hour[hour], d));
+    lost = std::max(lost, AddClamped(m_state.CurrentUnitDay.Time, d));
+    lost = std::max(lost, AddClamped(m_state.CurrentUnitDay.Hour[hour], d));
+    if (lost > 0)
+        ReportOverflow(lost);
+}
+
+void MeasurementTick::ReportOverflow(std::int64_t lost)
+{
+    if (m_overflowReported)
+        return;
+    m_overflowReported = true;
+    m_services.ui.ShowMessage();
+    m_services.ui.ShowMessage("記録できる上限に達したため、" + std::to_string(lost) +
+                              " 秒を記録できませんでした。記録は上限の値で止めてあります。");
+}
+
+void MeasurementTick::MinuteChange(const ClockMark& now, std::int32_t t, std::int32_t elapsed)
+{
+    TickCounters& ticks = m_state.Ticks;
+    ticks.Save.Minute = now.Minute;
+    SetLastDate(m_state.CurrentSystem.Last, now, 2);
+    SetLastDate(m_state.CurrentUnitSystem.Last, now, 2);
+    if (now.Hour != ticks.Save.Hour) {
+        ticks.Save.Hour = now.Hour;
+        SetLastDate(m_state.CurrentSystem.Last, now, 3);
+        SetLastDate(m_state.CurrentUnitSystem.Last, now, 3);
+        if (now.Day != ticks.Save.Day) {
+            ticks.Save.Day = now.Day;
+            SetLastDate(m_state.CurrentSystem.Last, now, 4);
+            SetLastDate(m_state.CurrentUnitSystem.Last, now, 4);
+            DayChange(now);
+            if (now.Month != ticks.Save.Month) {
+                ticks.Save.Month = now.Month;
+                SetLastDate(m_state.CurrentSystem.Last, now, 5);
+                SetLastDate(m_state.CurrentUnitSystem.Last, now, 5);
+                if (now.Year != ticks.Save.Year) {
+                    ticks.Save.Year = now.Year;
+                    SetLastDate(m_state.CurrentSystem.Last, now, 6);
+                    SetLastDate(m_state.CurrentUnitSystem.Last, now, 6);
+                    if (m_state.CurrentSystem.MSG) {
+                        Ui& ui = m_services.ui;
+                        ui.ShowMessage();
+                        ui.ShowMessage("あけましておめでとうございます。本年もよろしくお願いします。");
+                        ui.ShowMessage("とうとう年が明けましたね。去年よりいい年になるように頑張りましょう！");
+                        ui.ShowMessage("これからも作者ともどもよろしくお願いいたします。", 100000);
+                    }
+                }
+            }
+            ticks.DayInTime = t;
+        }
+        ticks.HourInTime = t;
+    }
+    if (ticks.Save.Minute % 5 == 0 && m_state.CurrentSystem.CheckFreeSpace)
+        CheckFreeSpace();
+    if (m_state.CurrentSystem.Timer)
+        FireTimeEvents(now, elapsed);
+    ticks.MinuteInTime = t;
+}
+
+void MeasurementTick::DayChange(const ClockMark& now)
+{
+    // Close the old day as it stands, then start both days afresh and write them at once.
+    const bool unit = !m_state.IsPersonal();
+    if (!SaveDay(m_state.CurrentDay, true))
+        m_pendingDays.push_back({m_state.CurrentDay, true});
+    if (unit && !SaveDay(m_state.CurrentUnitDay, false))
+        m_pendingDays.push_back({m_state.CurrentUnitDay, false});
+    for (DayRecord* day : {&m_state.CurrentDay, &m_state.CurrentUnitDay}) {
+        day->Time = 0;
+        day->Times = 0;
+        day->Hour.fill(0);
+        day->Date.Year = now.Year;
+        day->Date.Month = now.Month;
+        day->Date.Day = now.Day;
+    }
+    SaveDay(m_state.CurrentDay, true);
+    if (unit)
+        SaveDay(m_state.CurrentUnitDay, false);
+}
+
+void MeasurementTick::CheckFreeSpace()
+{
+    const auto bytes = m_services.freeSpace.FreeBytes();
+    if (!bytes)
+        return;
+    const std::uint64_t mb = *bytes / 1024 / 1024;
+    if (mb < 20) {
+        m_services.ui.ShowMessage();
+        m_services.ui.ShowMessage("Windows ドライブの残り容量が約 " + std::to_string(mb) +
+                                  "MB しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。");
+    }
+}
+
+void MeasurementTick::FireTimeEvents(const ClockMark& now, std::int32_t elapsed)
+{
+    const int weekday = Weekday(now.Year, now.Month, now.Day);
+    const std::string today = weekday >= 0 ? kWeekdayWords[weekday] : "";
+    struct Mode {
+        const char* word;
+        std::int64_t hour, minute;
+    } modes[] = {
+        {"直接/", m_state.Ticks.Save.Hour, m_state.Ticks.Save.Minute},
+        {"経過/", elapsed / 3600, (elapsed / 60) % 60},
+    };
+    for (const Mode& mode : modes) {
+        for (const std::string& day : {std::string("毎日"), today}) {
+            if (day.empty())
+                continue;
+            FireKey(std::string(mode.word) + day + "/" + TwoDigits(mode.hour) + ":" +
+                    TwoDigits(mode.minute));
+        }
+    }
+}
+
+void MeasurementTick::FireKey(const std::string& key)
+{
+    SettingsStore& store = m_services.store;
+    auto lookup = [&](const char* leaf) {
+        auto value = store.GetValue(m_locations.SectionPath(leaf, MeasureKind::Personal), key, "");
+        return value ? *value : std::string();
+    };
+    if (const std::string text = lookup("TimeMSG"); !text.empty())
+        m_services.ui.ShowMessage(text);
+    if (const std::string sound = lookup("TimeSound"); !sound.empty())
+        PlaySound(sound);
+    if (const std::string program = lookup("TimeExecute"); !program.empty())
+        (void)m_services.launcher.Open(program); // a missing program gets no message here
+}
+
+void MeasurementTick::PlaySound(const std::string& value)
+{
+    SoundPlayer& player = m_services.sound;
+    const auto blank = value.find(' ');
+    const std::string word = value.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? std::string() : value.substr(blank + 1);
+    if (word != "Wave" && word != "MIDI" && word != "CD") {
+        player.Beep(LeadingInteger(rest));
+        return;
+    }
+    const std::int64_t seconds = LeadingInteger(SplitChars(rest, 3).first);
+    const std::string argument = SplitChars(rest, 4).second;
+    const int intervalMs = static_cast<int>(std::clamp<std::int64_t>(seconds * 1000, 0, std::numeric_limits<int>::max()));
+    if (word == "Wave") {
+        player.StopStopTimer("wave");
+        if (seconds != 0) {
+            player.Send("wave", "close");
+            player.Send("wave", "open", argument);
+            player.Send("wave", "play");
+            player.StartStopTimer("wave", "Stop", intervalMs);
+        } else {
+            player.PlayOnce(argument);
+        }
+    } else if (word == "MIDI") {
+        player.StopStopTimer("midi");
+        player.Send("midi", "close");
+        player.Send("midi", "open", argument);
+        player.Send("midi", "play");
+        if (seconds != 0)
+            player.StartStopTimer("midi", "Stop", intervalMs);
+        else
+            player.StartStopTimer("midi", "WaitStopping", 1000);
+    } else {
+        const auto [first, last] = SplitChars(argument, 2);
+        player.Send("CD", "open");
+        player.Send("CD", "play", "From " + first + " TO " + std::to_string(LeadingInteger(last) + 1));
+        player.Send("CD", "close");
+        player.StopStopTimer("CD");
+        if (seconds > 0)
+            player.StartStopTimer("CD", "Stop", intervalMs);
+    }
+}
+
+void MeasurementTick::CheckMilestone()
+{
+    SystemRecord& system = m_state.CurrentSystem;
+    const std::int32_t hours = system.Time / 3600;
+    if (hours < system.NextPertyTime)
+        return;
+    if (system.MSG) {
+        const std::int32_t days = DaysBetween(system.Start.Year, system.Start.Month, system.Start.Day,
+                                              system.Last.Year, system.Last.Month, system.Last.Day);
+        m_services.ui.ShowMessage();
+        m_services.ui.ShowMessage(MilestoneMessage(hours, days));
+    }
+    system.NextPertyTime = NextMilestoneHours(hours);
+}
+
+void MeasurementTick::WatchActiveWindow()
+{
+    if (!m_state.CurrentSystem.KeepWatchApplication)
+        return;
+    std::string title = m_services.activeWindow.ActiveWindowTitle();
+    if (const auto nul = title.find('\0'); nul != std::string::npos)
+        title.resize(nul);
+    if (!title.empty())
+        m_state.CurrentSystem.ActivedApplication = title;
+}
+
+bool MeasurementTick::SaveDay(const DayRecord& record, bool personal)
+{
+    const MeasureKind kind = personal ? MeasureKind::Personal : MeasureKind::CurrentUnit;
+    const auto saved = m_records.TrySaveDayRecord(record, kind);
+    if (saved) {
+        return true;
+    }
+    if (!m_recordFailing)
+        m_records.ReportFailure(saved.error());
+    m_recordFailing = true;
+    return false;
+}
+
+void MeasurementTick::SaveAll()
+{
+    const bool unit = !m_state.IsPersonal();
+    const auto written = m_registry.WriteCounted(m_state.CurrentPublicSystem, m_state.CurrentSystem,
+                                                 unit ? &m_state.CurrentUnitSystem : nullptr);
+    if (!written && !m_registryFailing) {
+        m_services.ui.ShowMessage();
+        m_services.ui.ShowMessage("計測の記録を設定ストアに書き込めません。(" +
+                                  std::to_string(written.error().code) + ":" +
+                                  written.error().description +
+                                  ") 計測は続けていて、書き込めるようになりしだい保存します。");
+    } else if (written && m_registryFailing) {
+        m_services.ui.ShowMessage("設定ストアへの書き込みが回復しました。");
+    }
+    m_registryFailing = !written;
+
+    // SaveDay reports only the first failure; the flag clears once everything is written.
+    std::erase_if(m_pendingDays, [&](const PendingDay& p) { return SaveDay(p.record, p.personal); });
+    bool ok = m_pendingDays.empty();
+    ok = SaveDay(m_state.CurrentDay, true) && ok;
+    if (unit)
+        ok = SaveDay(m_state.CurrentUnitDay, false) && ok;
+    if (ok && m_recordFailing)
+        m_services.ui.ShowMessage("記録ファイルへの書き込みが回復しました。");
+    m_recordFailing = !ok;
+}
+
+} // namespace kalvora

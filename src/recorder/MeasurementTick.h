@@ -1,0 +1,90 @@
+#pragma once
+
+#include "base/Error.h"
+#include "runtime/RunState.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvora {
+
+class ActiveWindowSource;
+class Clock;
+class FreeSpaceSource;
+class Launcher;
+class Locations;
+class RecordFile;
+class RegistryRecords;
+class SettingsStore;
+class SoundPlayer;
+class Ui;
+
+struct TickServices {
+    Clock& clock;
+    Ui& ui;
+    SettingsStore& store;
+    SoundPlayer& sound;
+    Launcher& launcher;
+    FreeSpaceSource& freeSpace;
+    ActiveWindowSource& activeWindow;
+};
+
+// The 500 ms timer of the recorder: refreshes the caption, and once per wall-clock second
+// books the elapsed tick seconds into every counter and saves them all.
+//
+// A failing save is reported once; the counters stay in memory and are written whole again
+// every second, so nothing measured is lost while the program runs. Day records closed by a
+// day change while writing fails are kept until they are written.
+class MeasurementTick {
+public:
+    MeasurementTick(RunState& state, const Locations& locations, RegistryRecords& registry,
+                    RecordFile& records, TickServices services);
+
+    // One timer event; returns the info caption.
+    const std::string& OnTimer();
+
+    // True while some record could not be written at the last counted second.
+    bool SaveFailing() const { return m_registryFailing || m_recordFailing; }
+
+private:
+    struct PendingDay {
+        DayRecord record;
+        bool personal = true;
+    };
+
+    void Count(std::int32_t d);
+    void MinuteChange(const ClockMark& now, std::int32_t t, std::int32_t elapsed);
+    void DayChange(const ClockMark& now);
+    void CheckFreeSpace();
+    void FireTimeEvents(const ClockMark& now, std::int32_t elapsed);
+    void FireKey(const std::string& key);
+    void PlaySound(const std::string& value);
+    void CheckMilestone();
+    void WatchActiveWindow();
+    void SaveAll();
+    bool SaveDay(const DayRecord& record, bool personal);
+    void ReportOverflow(std::int64_t lost);
+
+    RunState& m_state;
+    const Locations& m_locations;
+    RegistryRecords& m_registry;
+    RecordFile& m_records;
+    TickServices m_services;
+
+    bool m_inTick = false;
+    bool m_registryFailing = false;
+    bool m_recordFailing = false;
+    bool m_overflowReported = false;
+    std::vector<PendingDay> m_pendingDays;
+    std::optional<std::int32_t> m_captionElapsed;
+    std::string m_captionFormat;
+    std::string m_caption;
+};
+
+// Saturating additions: the field stops at its limit, the part that did not fit is returned.
+std::int64_t AddClamped(std::int32_t& field, std::int64_t d);
+std::int64_t AddClamped(std::int16_t& field, std::int64_t d);
+
+} // namespace kalvora

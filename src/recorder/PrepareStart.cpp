@@ -1,0 +1,194 @@
+#include "recorder/PrepareStart.h"
+
+#include "base/Cp932.h"
+#include "recorder/DailyCopy.h"
+#include "runtime/Recorder.h"
+#include "recorder/Startup.h"
+#include "runtime/Ui.h"
+#include "platform/FileSystem.h"
+#include "platform/UserName.h"
+#include "storage/SettingsStore.h"
+#include "storage/UserRecordCodec.h"
+#include "base/ValueText.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kalvora {
+namespace {
+
+constexpr int kCurrentVersion = 210;
+
+constexpr const char* kProgramFiles[] = {"Kalvo.exe",  "UnInstal.exe", "Kalvo.hlp",
+                                         "Kalvo.cnt",  "ReadMe.txt",   "!!必読!!.txt"};
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsProgramFileName(const std::string& name)
+{
+    return std::any_of(std::begin(kProgramFiles), std::end(kProgramFiles),
+                       [&](const char* p) { return EqualsNoCase(name, p); });
+}
+
+// Only a regular file itself, never through a symbolic link and never a folder.
+bool IsPlainFile(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Trim(const std::string& line)
+{
+    const auto first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+void ProcessDeleteList(Recorder& recorder)
+{
+    FileSystem& fs = recorder.services.fs;
+    const std::string list = recorder.locations.DataPath("Delete.lst", MeasureKind::ProgramFolder);
+    const auto size = fs.FileSize(list);
+    if (!size || !*size)
+        return;
+    std::string text;
+    if (auto bytes = fs.ReadAll(list)) {
+        auto decoded = FromCp932(*bytes);
+        text = decoded ? *decoded : *bytes;
+    }
+    std::string refused;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        const std::string line = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (line.empty())
+            break;
+        if (IsProgramFileName(NameOf(line)) && IsPlainFile(line))
+            (void)fs.Remove(line);
+        else
+            refused += line + "\r\n";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (!refused.empty()) {
+        if (auto log = recorder.log.OpenLog()) {
+            (void)log->Write("Delete.lst の次の行はプログラムのファイルではないので削除しませんでした。\r\n\r\n" +
+                             refused + "\r\n");
+            (void)recorder.log.WriteLogStamp(*log);
+        }
+    }
+    (void)fs.Remove(list);
+    recorder.services.ui.ShowMessage("前のファイルを削除しました。");
+}
+
+EntryResult VersionStep(Recorder& recorder)
+{
+    Ui& ui = recorder.services.ui;
+    SettingsStore& store = recorder.services.store;
+    RunState& s = recorder.state;
+
+    const auto v1Text = store.GetValue("System", "Version", "-1");
+    const std::int32_t v1 = v1Text ? ParseInt32Text(*v1Text).value_or(-1) : -1;
+    const auto stored = recorder.registry.ReadPublicSystem();
+    const std::int32_t version = stored ? stored->Version : 0;
+
+    if (v1 > 0 || version == 200) {
+        // Converting an older installation comes with its own step; keep its data untouched
+        // so that step can still find it.
+        ui.ShowMessage();
+        ui.ShowMessage("古いバージョンの記録が見つかりましたが、このバージョンではまだ変換できません。記録はそのまま残してあります。");
+        return {};
+    }
+    if (version == kCurrentVersion)
+        return {};
+    if (version > kCurrentVersion) {
+        const int answer = ui.MessageBox(
+            "fMain",
+            std::string(kProgramTitle) +
+                " が作成する設定保存レジストリが新しいバージョン用になっています。強制解析しますか？強制解析を行なわない場合は終了し、行なった場合は本バージョンに書き換えます。",
+            MsgStyle::YesNo);
+        if (answer != MsgAnswer::Yes)
+            return {EntryOutcome::End, false};
+    } else if (version == 0) {
+        ui.ShowMessage();
+        ui.ShowMessage("スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・");
+    }
+    s.CurrentPublicSystem.Version = kCurrentVersion;
+    s.CurrentPublicSystem.Path = recorder.locations.ProgramFolder();
+    if (auto w = recorder.registry.WritePublicSystem(s.CurrentPublicSystem); !w)
+        ReportStoreFailure(recorder, "プログラムの記録を書き込めません。", w.error());
+    return {};
+}
+
+EntryResult PrepareStart(Recorder& recorder)
+{
+    RunState& s = recorder.state;
+    Ui& ui = recorder.services.ui;
+    const std::string folder = recorder.locations.ProgramFolder();
+
+    s.RestorationMode = true;
+    // A logon name that would leave its folder is never used, not even to register it.
+    if (const std::string name = recorder.services.userName.UserName();
+        !TrimSpaces(name).empty() && !IsSafePathName(name)) {
+        ui.MessageBox("fMain", "ログオン名「" + name +
+                                   "」はフォルダ名に使えないため、このユーザーでは計測できません。"
+                                   "終了します。");
+        return {EntryOutcome::End, false};
+    }
+    std::vector<Error> bad;
+    if (auto pub = recorder.registry.ReadPublicSystem(&bad))
+        s.CurrentPublicSystem = *pub;
+    else
+        ReportStoreFailure(recorder, "プログラムの記録を読めません。", pub.error());
+    ReportBadValues(recorder, bad);
+
+    ProcessDeleteList(recorder);
+
+    const EntryResult version = VersionStep(recorder);
+    if (version.outcome == EntryOutcome::End)
+        return version;
+
+    if (auto leftovers = recorder.services.fs.List(folder, "Movrant.*"); leftovers && !leftovers->empty()) {
+        const std::string text = std::string("Quillavet の記録が残っています。") + kProgramTitle +
+                                 " にはコンパイラが付いていませんので、別途作者から提供されるコンパイラを使ってコンパイルしてください。\r\nこのまま計測しますか？";
+        if (ui.MessageBox("fMain", text, MsgStyle::YesNo) != MsgAnswer::Yes)
+            return {EntryOutcome::End, false};
+    }
+
+    if (!EqualsNoCase(s.CurrentPublicSystem.Path, folder)) {
+        const std::string text =
+            "警告!!!!\r\n前回と記録フォルダは" + s.CurrentPublicSystem.Path +
+            "です。各ファイルが発見できない可能性があり、このまま計測すると記録が狂う可能性があります。損害を最小に止めるためにも元のフォルダに戻してから起動し直してください。\r\n\r\n強制的に今のフォルダで起動しますか？";
+        if (ui.MessageBox("fMain", text, MsgStyle::YesNo) != MsgAnswer::Yes)
+            return {EntryOutcome::End, false};
+    }
+
+    s.CurrentPublicSystem.Path = folder;
+    if (auto w = recorder.registry.WritePublicSystem(s.CurrentPublicSystem); !w)
+        ReportStoreFailure(recorder, "プログラムの記録を書き込めません。", w.error());
+
+    // Registering appends to Users.sys, over a partial record at its end.
+    for (const auto& [name, length] : {std::pair{"Users.sys", kUserRecordLength},
+                                       std::pair{"Group.sys", kGroupRecordLength}}) {
+        const std::string path = recorder.locations.DataPath(name, MeasureKind::ProgramFolder);
+        (void)KeepDamagedFile(recorder, path, length);
+    }
+    LoadUserState(recorder);
+    recorder.locations.MakeFolders(recorder.services.fs);
+    return version;
+}
+
+} // namespace kalvora

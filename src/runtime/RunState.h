@@ -1,0 +1,29 @@
+#pragma once
+
+#include "storage/TickCounters.h"
+#include "storage/DayRecord.h"
+#include "storage/SystemRecords.h"
+#include "storage/UserRecords.h"
+
+namespace kalvora {
+
+// The process-wide records the tick updates and every tool window reads. Loaded at start,
+// re-read by a reload, saved by the tick.
+struct RunState {
+    PublicSystemRecord CurrentPublicSystem;
+    UserRecord CurrentUser;
+    GroupRecord CurrentGroup;
+    SystemRecord CurrentSystem;
+    GroupSystemRecord CurrentUnitSystem;
+    DayRecord CurrentDay;
+    DayRecord CurrentUnitDay;
+    TickCounters Ticks; // Ticks.Save is the tick's ClockMark
+    bool RestorationMode = false;
+
+    bool IsPersonal() const { return CurrentUser.AccessMode == 0; }
+
+    // Today's live record of the current unit.
+    DayRecord UnitToday() const { return IsPersonal() ? CurrentDay : CurrentUnitDay; }
+};
+
+} // namespace kalvora

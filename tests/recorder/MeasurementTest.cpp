@@ -1,0 +1,355 @@
+#include "recorder/PrepareStart.h"
+#include "recorder/MeasurementTick.h"
+#include "recorder/Startup.h"
+#include "platform/TickSecond.h"
+#include "storage/DayRecordCodec.h"
+#include "support/RecorderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kalvora;
+using namespace kalvora::test;
+
+namespace {
+
+class Measurement : public ::testing::Test {
+protected:
+    RecorderWorld world;
+
+    void Start()
+    {
+        const EntryResult entry = PrepareStart(world.rec());
+        ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
+        StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
+        m_tick = std::make_unique<MeasurementTick>(
+            world.state(), world.rec().locations, world.rec().registry, world.rec().records,
+            TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
+                         world.freeSpace, world.activeWindow});
+    }
+
+    // Runs the 500 ms timer for that many seconds of both clocks.
+    std::string Run(int seconds)
+    {
+        std::string caption;
+        for (int i = 0; i < seconds * 2; ++i) {
+            world.clock.AdvanceMs(500);
+            caption = m_tick->OnTimer();
+        }
+        return caption;
+    }
+
+    std::vector<DayRecord> Records(const std::string& path) const
+    {
+        const std::string bytes = ReadBytes(path);
+        std::vector<DayRecord> out;
+        for (std::size_t at = 0; at + kDayRecordSize <= bytes.size(); at += kDayRecordSize)
+            out.push_back(UnpackDayRecord(std::string_view(bytes).substr(at, kDayRecordSize)));
+        return out;
+    }
+
+    bool Shown(const std::string& line) const
+    {
+        const auto& m = world.ui.messages;
+        return std::find(m.begin(), m.end(), line) != m.end();
+    }
+
+    std::unique_ptr<MeasurementTick> m_tick;
+};
+
+int HourSum(const DayRecord& r)
+{
+    int sum = 0;
+    for (auto h : r.Hour)
+        sum += h;
+    return sum;
+}
+
+} // namespace
+
+TEST_F(Measurement, AFirstStartRegistersTheUserAndCountsEverySecond)
+{
+    Start();
+    EXPECT_TRUE(Shown("ご利用ありがとうございます。"));
+    EXPECT_TRUE(Shown("Kalvora に新規エントリしました。"));
+    EXPECT_EQ(world.ui.messages.size(), 7U) << "a new user has MSG off: only the first-start lines";
+    EXPECT_EQ(world.host.calls, (std::vector<std::string>{"tray", "start"}));
+    EXPECT_EQ(ReadBytes(world.home / "Users.sys").size(), 151U);
+
+    const std::string caption = Run(10);
+    EXPECT_EQ(world.state().CurrentSystem.Time, 10);
+    EXPECT_EQ(world.state().CurrentPublicSystem.Time, 10);
+    // Windows has run for an hour and overlap is 5 minutes: the caption counts from this start.
+    EXPECT_EQ(caption, "0：00：10 経過");
+
+    const auto days = Records(world.PersonalFile());
+    ASSERT_EQ(days.size(), 1U);
+    EXPECT_EQ(days[0].Time, 10);
+    EXPECT_EQ(days[0].Times, 1);
+    EXPECT_EQ(days[0].Hour[9], 10);
+    EXPECT_EQ((ClockMark{days[0].Date.Year, days[0].Date.Month, days[0].Date.Day, 0, 0, 0}),
+              (ClockMark{2024, 5, 25, 0, 0, 0}));
+
+    auto stored = world.rec().registry.ReadSystem();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Time, 10);
+    EXPECT_FALSE(stored->Completed);
+}
+
+TEST_F(Measurement, CountsOncePerWallClockSecondAndCatchesUpAStalledTick)
+{
+    Start();
+    const std::int32_t before = world.state().CurrentSystem.Time;
+    world.clock.AdvanceMs(500);
+    m_tick->OnTimer();
+    world.clock.AdvanceMs(400);
+    m_tick->OnTimer(); // same wall-clock second or the next: never more than one count
+    world.clock.AdvanceMs(100);
+    m_tick->OnTimer();
+    EXPECT_EQ(world.state().CurrentSystem.Time - before, 1);
+
+    // The wall clock moves while the tick stands still: nothing is added; then 2 at once.
+    world.clock.JumpWall(1);
+    m_tick->OnTimer();
+    EXPECT_EQ(world.state().CurrentSystem.Time - before, 1);
+    world.clock.AdvanceMs(1000);
+    m_tick->OnTimer();
+    world.clock.AdvanceMs(1000);
+    m_tick->OnTimer();
+    EXPECT_EQ(world.state().CurrentSystem.Time - before, 3);
+}
+
+TEST_F(Measurement, MidnightBooksTheLastSecondsToHour23BeforeTheNewDay)
+{
+    world.clock.SetNow({2024, 12, 31, 23, 59, 50});
+    Start();
+    world.state().CurrentSystem.MSG = true;
+    Run(12);
+    const auto days = Records(world.PersonalFile());
+    ASSERT_EQ(days.size(), 2U);
+    EXPECT_EQ(days[0].Hour[23], days[0].Time);
+    EXPECT_EQ(days[0].Date.Year, 2024);
+    EXPECT_EQ(days[1].Date.Year, 2025);
+    EXPECT_EQ(days[1].Date.Month, 1);
+    EXPECT_EQ(days[1].Date.Day, 1);
+    EXPECT_EQ(days[1].Times, 0) << "the new day was started by the tick, not by a start";
+    EXPECT_EQ(days[0].Time + days[1].Time, 12);
+    EXPECT_EQ(HourSum(days[1]), days[1].Time);
+    EXPECT_EQ(world.state().CurrentSystem.Last.Year, 2025);
+    EXPECT_TRUE(Shown("あけましておめでとうございます。本年もよろしくお願いします。"));
+    EXPECT_NE(std::find(world.ui.calls.begin(), world.ui.calls.end(),
+                        "ShowMessage これからも作者ともどもよろしくお願いいたします。 @100000"),
+              world.ui.calls.end());
+}
+
+TEST_F(Measurement, AClockJumpOfWholeDaysToTheSameMinuteStartsNoNewDay)
+{
+    Start();
+    Run(2);
+    world.clock.JumpWall(2 * 86400);
+    Run(2);
+    EXPECT_EQ(Records(world.PersonalFile()).size(), 1U);
+}
+
+TEST_F(Measurement, TimeEventsFireByKeyAtAMinuteChange)
+{
+    Start();
+    RunState& s = world.state();
+    s.CurrentSystem.Timer = true;
+    const std::string user = world.userName;
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeMSG", "直接/毎日/09:01", "九時一分です"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/土曜/09:01", "Wave 010 /tmp/a b.wav"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:02", "MIDI 000 /tmp/x.mid"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:03", "CD 000 0205"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:04", "Beep 3"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeExecute", "直接/毎日/09:04", "/usr/bin/true"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeMSG", "経過/毎日/00:02", "二分経過"));
+
+    Run(60); // 09:01 (2024-05-25 is a Saturday)
+    EXPECT_TRUE(Shown("九時一分です"));
+    EXPECT_EQ(world.sound.calls, (std::vector<std::string>{"timer wave off", "wave close",
+                                                           "wave open /tmp/a b.wav", "wave play",
+                                                           "timer wave Stop 10000"}));
+    world.sound.calls.clear();
+    Run(60);
+    EXPECT_EQ(world.sound.calls, (std::vector<std::string>{"timer midi off", "midi close",
+                                                           "midi open /tmp/x.mid", "midi play",
+                                                           "timer midi WaitStopping 1000"}));
+    EXPECT_TRUE(Shown("二分経過"));
+    world.sound.calls.clear();
+    Run(60);
+    EXPECT_EQ(world.sound.calls, (std::vector<std::string>{"CD open", "CD play From 02 TO 6",
+                                                           "CD close", "timer CD off"}));
+    world.sound.calls.clear();
+    Run(60);
+    EXPECT_EQ(world.sound.calls, (std::vector<std::string>{"beep 3"}));
+    EXPECT_EQ(world.launcher.opened, (std::vector<std::string>{"/usr/bin/true"}));
+}
+
+TEST_F(Measurement, ElapsedEventsUseTheCaptionTimeAtTheMinuteChange)
+{
+    struct Case {
+        int elapsedAtStart; // seconds of elapsed time when the next minute begins
+        bool fires;
+    } cases[] = {{5399, false}, {5400, true}, {5459, true}, {5460, false}};
+    for (const Case& c : cases) {
+        RecorderWorld w;
+        w.clock.SetNow({2024, 5, 25, 9, 0, 59});
+        const EntryResult entry = PrepareStart(w.rec());
+        StartMeasurement(w.rec(), w.host, entry.countersTakenOver);
+        w.state().CurrentSystem.Timer = true;
+        w.state().Ticks.MinusSecond = TickSecond(w.clock) + 1 - c.elapsedAtStart;
+        ASSERT_TRUE(w.store->SaveValue("Personal\\taro\\TimeMSG", "経過/毎日/01:30", "一時間半"));
+        MeasurementTick tick(w.state(), w.rec().locations, w.rec().registry, w.rec().records,
+                             TickServices{w.clock, w.ui, *w.store, w.sound, w.launcher,
+                                          w.freeSpace, w.activeWindow});
+        w.clock.AdvanceMs(1000);
+        tick.OnTimer();
+        const bool shown = std::find(w.ui.messages.begin(), w.ui.messages.end(), "一時間半") !=
+                           w.ui.messages.end();
+        EXPECT_EQ(shown, c.fires) << c.elapsedAtStart;
+    }
+}
+
+TEST_F(Measurement, MilestonesAdvanceAlsoWithoutMessages)
+{
+    Start();
+    RunState& s = world.state();
+    s.CurrentSystem.MSG = false;
+    s.CurrentSystem.NextPertyTime = 50;
+    s.CurrentSystem.Time = 50 * 3600 - 1;
+    Run(2);
+    EXPECT_EQ(s.CurrentSystem.NextPertyTime, 100);
+    EXPECT_EQ(world.ui.messages.size(), 7U);
+
+    s.CurrentSystem.MSG = true;
+    s.CurrentSystem.Time = 100 * 3600 - 1;
+    Run(2);
+    EXPECT_EQ(s.CurrentSystem.NextPertyTime, 500);
+    EXPECT_GT(world.ui.messages.size(), 7U);
+}
+
+TEST_F(Measurement, TheActiveWindowTitleIsKeptUnlessEmpty)
+{
+    Start();
+    world.activeWindow.title = "テキストエディタ";
+    Run(1);
+    world.activeWindow.title = "";
+    Run(1);
+    EXPECT_EQ(world.state().CurrentSystem.ActivedApplication, "テキストエディタ");
+}
+
+TEST_F(Measurement, LowFreeSpaceIsToldEveryFifthMinute)
+{
+    world.clock.SetNow({2024, 5, 25, 9, 4, 58});
+    Start();
+    world.freeSpace.bytes = 19ULL * 1024 * 1024 + 5;
+    Run(3);
+    EXPECT_TRUE(Shown("Windows ドライブの残り容量が約 19MB しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。"));
+}
+
+TEST_F(Measurement, ASecondStartReportsTheSystemDownAndTheTotals)
+{
+    Start();
+    world.state().CurrentSystem.MSG = true;
+    Run(5); // then the process is killed: nothing marks the end
+    world.ui.messages.clear();
+    world.Restart();
+    Start();
+    EXPECT_TRUE(Shown("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。"));
+    EXPECT_TRUE(Shown("前回使用時はｼｽﾃﾑﾀﾞｳﾝしています。キャッシュによる損失がない限り計測時間誤差はほぼありません。"));
+    EXPECT_TRUE(Shown("アクティブだったウインドウは取得できませんでした。"));
+    EXPECT_TRUE(Shown("今日あなたと一度お会いしていますね。"));
+    EXPECT_TRUE(Shown("そのうち、正常終了が 0 回ですからシステムダウンは 1 回起こっています。"));
+    EXPECT_TRUE(Shown("記録されている使用時間は 5 秒ですから、約 0.00 時間ということになりますね。"));
+    EXPECT_TRUE(Shown("記録ファイルサイズはただ今 78B で、1日分のデータが格納されています。"));
+    const auto days = Records(world.PersonalFile());
+    ASSERT_EQ(days.size(), 1U);
+    EXPECT_EQ(days[0].Times, 2);
+    EXPECT_EQ(world.state().CurrentPublicSystem.StartingTimes, 2);
+}
+
+TEST_F(Measurement, OverlapZeroCountsTheCaptionFromTheStartOfTheSystem)
+{
+    Start();
+    world.state().CurrentSystem.OverLapTime = 0;
+    world.rec().registry.WriteSystem(world.state().CurrentSystem);
+    world.Restart();
+    Start();
+    EXPECT_EQ(world.state().Ticks.MinusSecond, 0);
+    EXPECT_EQ(Run(1), "1：00：01 経過");
+}
+
+TEST_F(Measurement, TwoStartsOnOneDayLeaveOnePairOfDailyCopies)
+{
+    Start();
+    Run(3);
+    world.Restart();
+    Start();
+    Run(3);
+    world.Restart();
+    Start();
+    const std::string folder = world.home / "Personal/taro/";
+    EXPECT_EQ(ReadBytes(folder + "2024／05／25.KV_").size(), 78U);
+    EXPECT_TRUE(Exists(folder + "2024／05／25.sy_"));
+    auto listed = world.files.List(folder, "*");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 3U); // Kalvo.KVD and one pair
+    // The copy records a completed run; memory keeps the abnormal end it found.
+    EXPECT_NE(ReadBytes(folder + "2024／05／25.sy_").find("Completed=-1"), std::string::npos);
+}
+
+TEST_F(Measurement, APartialRecordFileIsNeitherCopiedNorChanged)
+{
+    Start();
+    world.Restart();
+    const std::string partial(77, '\x01');
+    WriteBytes(world.PersonalFile(), partial);
+    Start();
+    auto listed = world.files.List(world.home / "Personal/taro/", "*.KV_");
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->empty());
+}
+
+TEST_F(Measurement, AFailingRecordFileIsToldOnceAndCaughtUp)
+{
+    Start();
+    world.files.FailPaths("Kalvo.KVD", ENOSPC);
+    Run(5);
+    EXPECT_EQ(world.ui.boxes.size(), 1U) << "one report, not one per second";
+    world.files.Heal();
+    Run(1);
+    const auto days = Records(world.PersonalFile());
+    ASSERT_EQ(days.size(), 1U);
+    EXPECT_EQ(days[0].Time, 6) << "the seconds counted while writing failed are not lost";
+    EXPECT_TRUE(Shown("記録ファイルへの書き込みが回復しました。"));
+}
+
+TEST_F(Measurement, AFailingStoreIsToldOnceAndCaughtUp)
+{
+    Start();
+    const auto before = world.ui.messages.size();
+    world.store->FailAfter(0);
+    Run(5);
+    EXPECT_EQ(world.ui.messages.size(), before + 2) << "an empty line and one report";
+    world.store->Heal();
+    Run(1);
+    auto stored = world.rec().registry.ReadSystem();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Time, 6);
+}
+
+TEST_F(Measurement, CountersSaturateInsteadOfWrapping)
+{
+    Start();
+    RunState& s = world.state();
+    s.CurrentDay.Hour[9] = 32766;
+    s.CurrentSystem.Time = 2147483646;
+    Run(3);
+    EXPECT_EQ(s.CurrentDay.Hour[9], 32767);
+    EXPECT_EQ(s.CurrentSystem.Time, 2147483647);
+    const auto overflowLines = std::count_if(world.ui.messages.begin(), world.ui.messages.end(),
+        [](const std::string& m) { return m.find("記録できる上限") != std::string::npos; });
+    EXPECT_EQ(overflowLines, 1);
+}

@@ -1,0 +1,210 @@
+#include "recorder/Ending.h"
+#include "recorder/PrepareStart.h"
+#include "recorder/Startup.h"
+#include "platform/TickSecond.h"
+#include "support/RecorderFixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+using namespace kalvora;
+using namespace kalvora::test;
+
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+UniformRandom Draws(std::vector<float> values)
+{
+    auto at = std::make_shared<std::size_t>(0);
+    return [values, at] { return values[(*at)++ % values.size()]; };
+}
+
+} // namespace
+
+TEST(RunTime, TextShowsOnlyThePartsThatAreNotZero)
+{
+    struct Case {
+        std::int32_t seconds;
+        const char* want;
+    } cases[] = {
+        {0, "ご使用時間は (0秒）でした。"},
+        {59, "ご使用時間は 59秒(59秒）でした。"},
+        {3600, "ご使用時間は 1時間(3600秒）でした。"},
+        {7503, "ご使用時間は 2時間05分03秒(7503秒）でした。"},
+        {90061, "ご使用時間は 25時間01分01秒(90061秒）でした。"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunTimeText(c.seconds), c.want);
+}
+
+TEST(Ending, MenuCloseAsksAndASessionEndDoesNot)
+{
+    RecorderWorld world;
+    StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
+    world.ui.boxes.clear();
+
+    world.ui.boxAnswers = {MsgAnswer::No};
+    EXPECT_FALSE(ConfirmClose(world.rec(), CloseOrigin::Menu));
+    ASSERT_EQ(world.ui.boxes.size(), 1U);
+    EXPECT_EQ(world.ui.boxes[0].title, "!!警告!!!!");
+    EXPECT_EQ(world.ui.boxes[0].style, MsgStyle::YesNo | MsgStyle::Critical | MsgStyle::SystemModal);
+
+    // The first run of a user also asks about the start-up registration.
+    world.ui.boxes.clear();
+    world.ui.boxAnswers = {MsgAnswer::Yes, MsgAnswer::No};
+    EXPECT_FALSE(ConfirmClose(world.rec(), CloseOrigin::Menu));
+    ASSERT_EQ(world.ui.boxes.size(), 2U);
+    EXPECT_EQ(world.ui.boxes[1].title, "..注意....");
+    EXPECT_EQ(world.ui.boxes[1].text.rfind("ｽﾀｰﾄｱｯﾌﾟには登録されましたか？\r\n\r\n", 0), 0U);
+
+    world.ui.boxes.clear();
+    EXPECT_TRUE(ConfirmClose(world.rec(), CloseOrigin::Session));
+    EXPECT_TRUE(world.ui.boxes.empty());
+}
+
+TEST(Ending, TheNormalEndIsRecordedAndTheNextStartReportsNoSystemDown)
+{
+    RecorderWorld world;
+    StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
+    world.clock.Advance(7503);
+    EndMeasurement(world.rec(), world.host, Draws({0.5F}));
+    EXPECT_EQ(world.host.calls.back(), "untray");
+    EXPECT_TRUE(Has(world.ui.messages, "ご使用時間は 2時間05分03秒(7503秒）でした。"));
+    EXPECT_TRUE(Has(world.ui.messages, "ご利用誠にありがとうございました。")); // MSG is off
+
+    auto pub = world.rec().registry.ReadPublicSystem();
+    ASSERT_TRUE(pub);
+    EXPECT_TRUE(pub->Completed);
+    EXPECT_EQ(pub->StartingTimes - pub->EndingTimes, 0);
+
+    world.ui.messages.clear();
+    world.Restart();
+    StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
+    for (const auto& m : world.ui.messages)
+        EXPECT_EQ(m.find("ｼｽﾃﾑﾀﾞｳﾝ"), std::string::npos) << m;
+}
+
+TEST(Ending, FarewellDrawsAndTheRareLetter)
+{
+    struct Case {
+        std::vector<float> draws;
+        const char* starts;
+        bool letter;
+    } cases[] = {
+        {{0.40F}, "次に会うのは", false},
+        {{0.1F, 0.99F}, "今度はいつ", false},
+        {{0.1F, 0.1F, 0.1F, 0.5F}, "つぎのお会いする", false},
+        {{0.1F, 0.1F, 0.1F, 0.1F, 0.01F}, "しばしお別れ", false},
+        {{0.1F, 0.1F, 0.1F, 0.1F, 0.0F}, "あなたは 1/15625", true},
+    };
+    for (const auto& c : cases) {
+        RecorderWorld world;
+        StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
+        world.state().CurrentSystem.MSG = true;
+        EndMeasurement(world.rec(), world.host, Draws(c.draws));
+        EXPECT_EQ(world.ui.messages.back().rfind(c.starts, 0), 0U) << world.ui.messages.back();
+        const std::string letter = ReadBytes(world.home / "ピヨより.txt");
+        EXPECT_EQ(!letter.empty(), c.letter);
+        if (c.letter) {
+            EXPECT_EQ(letter.rfind("Dear taro\r\n\r\n", 0), 0U);
+            EXPECT_NE(letter.find("See you again!!           Love,Piyo\r\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(Entry, DeleteListRemovesOnlyProgramFilesAndStopsAtAnEmptyLine)
+{
+    RecorderWorld world;
+    const std::string other = world.home / "old/";
+    ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+    WriteBytes(other + "Kalvo.exe", "x");
+    WriteBytes(other + "ReadMe.txt", "x");
+    WriteBytes(other + "diary.txt", "mine");       // not a program file: refused
+    WriteBytes(other + "target.txt", "precious");
+    ASSERT_EQ(::symlink((other + "target.txt").c_str(), (other + "Kalvo.hlp").c_str()), 0);
+    WriteBytes(other + "Kalvo.cnt", "after the empty line");
+    WriteBytes(world.home / "Delete.lst", other + "Kalvo.exe\r\n" + other + "diary.txt\r\n" + other +
+                                              "Kalvo.hlp\r\n" + other + "ReadMe.txt\r\n\r\n" + other +
+                                              "Kalvo.cnt\r\n");
+    ProcessDeleteList(world.rec());
+    EXPECT_FALSE(Exists(other + "Kalvo.exe"));
+    EXPECT_FALSE(Exists(other + "ReadMe.txt"));
+    EXPECT_TRUE(Exists(other + "diary.txt"));
+    EXPECT_EQ(ReadBytes(other + "target.txt"), "precious");
+    EXPECT_TRUE(Exists(other + "Kalvo.cnt"));
+    EXPECT_FALSE(Exists(world.home / "Delete.lst"));
+    EXPECT_TRUE(Has(world.ui.messages, "前のファイルを削除しました。"));
+    EXPECT_NE(ReadBytes(world.home / "LogFile.log").find("diary.txt"), std::string::npos);
+}
+
+TEST(Entry, VersionStepByStoredVersion)
+{
+    struct Case {
+        const char* stored; // "Version" in PublicSystem, nullptr for none
+        int answer;
+        EntryOutcome outcome;
+        int versionAfter;
+        bool startupLine;
+    } cases[] = {
+        {nullptr, MsgAnswer::Yes, EntryOutcome::Measure, 210, true},
+        {"210", MsgAnswer::Yes, EntryOutcome::Measure, 210, false},
+        {"150", MsgAnswer::Yes, EntryOutcome::Measure, 210, false},
+        {"300", MsgAnswer::Yes, EntryOutcome::Measure, 210, false},
+        {"300", MsgAnswer::No, EntryOutcome::End, 300, false},
+    };
+    for (const auto& c : cases) {
+        RecorderWorld world;
+        if (c.stored != nullptr) {
+            ASSERT_TRUE(world.store->SaveValue("PublicSystem", "Version", c.stored));
+        }
+        world.ui.boxAnswers = {c.answer};
+        const EntryResult result = VersionStep(world.rec());
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_FALSE(result.countersTakenOver);
+        auto pub = world.rec().registry.ReadPublicSystem();
+        ASSERT_TRUE(pub);
+        EXPECT_EQ(pub->Version, c.versionAfter) << (c.stored ? c.stored : "none");
+        EXPECT_EQ(Has(world.ui.messages, "スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・"),
+                  c.startupLine);
+    }
+}
+
+TEST(Entry, AMovedProgramFolderAsksAndNoEndsWithoutWriting)
+{
+    RecorderWorld world;
+    ASSERT_TRUE(world.store->SaveValue("PublicSystem", "Version", "210"));
+    ASSERT_TRUE(world.store->SaveValue("PublicSystem", "Path", "C:\\Kalvora\\"));
+    world.ui.boxAnswers = {MsgAnswer::No};
+    EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::End);
+    ASSERT_EQ(world.ui.boxes.size(), 1U);
+    EXPECT_EQ(world.ui.boxes[0].text.rfind("警告!!!!\r\n前回と記録フォルダはC:\\Kalvora\\です。", 0), 0U);
+    EXPECT_FALSE(Exists(world.home / "Users.sys")) << "nothing registered after a refusal";
+
+    world.ui.boxAnswers = {MsgAnswer::Yes};
+    EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+    auto pub = world.rec().registry.ReadPublicSystem();
+    ASSERT_TRUE(pub);
+    EXPECT_EQ(pub->Path, world.home.Path());
+}
+
+TEST(Entry, AnUnreadableStoredValueIsToldOnceAndDefaulted)
+{
+    RecorderWorld world;
+    StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
+    ASSERT_TRUE(world.store->SaveValue("Personal\\taro\\System", "Time", "abc"));
+    world.ui.messages.clear();
+    world.Restart();
+    StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
+    const auto told = std::count_if(world.ui.messages.begin(), world.ui.messages.end(),
+        [](const std::string& m) { return m.find("\"abc\"") != std::string::npos; });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(world.state().CurrentSystem.Time, 0);
+    EXPECT_NE(ReadBytes(world.home / "LogFile.log").find("abc"), std::string::npos);
+}
