@@ -97,6 +97,7 @@ void CountedSecond(benchmark::State& bench, bool groupMember)
     if (groupMember) {
         recorder->state.CurrentUser.AccessMode = 2;
         recorder->state.CurrentUser.GroupName = "Team";
+        recorder->locations.Follow(recorder->state.CurrentUser);
         (void)recorder->users.SaveUser(recorder->state.CurrentUser);
     }
     StartMeasurement(*recorder, *host, false);

@@ -82,13 +82,14 @@ void LoadUserState(Recorder& recorder)
     RunState& s = recorder.state;
     const std::string name = recorder.services.userName.UserName();
     if (auto user = RegisterUser(recorder, name)) {
-        s.CurrentUser = *user;
+        recorder.SetCurrentUser(*user);
     } else {
         // Without a readable user list, measure under the logon name, personally.
         ReportStoreFailure(recorder, "ユーザー情報 (Users.sys) を読み書きできません。個人単位で計測します。",
                            user.error());
-        s.CurrentUser = UserRecord{};
-        s.CurrentUser.Name = name;
+        UserRecord logon;
+        logon.Name = name;
+        recorder.SetCurrentUser(logon);
     }
 
     std::vector<Error> bad;
@@ -117,7 +118,7 @@ void ReloadUserState(Recorder& recorder)
     if (auto pub = recorder.registry.ReadPublicSystem(&bad))
         s.CurrentPublicSystem = *pub;
     if (auto user = recorder.users.GetUser(recorder.services.userName.UserName()))
-        s.CurrentUser = *user;
+        recorder.SetCurrentUser(*user);
     if (auto system = recorder.registry.ReadSystem(std::nullopt, &bad))
         s.CurrentSystem = *system;
     s.CurrentDay = recorder.records.GetDayRecord(now, MeasureKind::Personal);

@@ -58,6 +58,14 @@ struct Recorder {
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
+    // Every change of the logged-on user's record goes through here, so that the unit's files
+    // and sections follow it.
+    void SetCurrentUser(const UserRecord& user)
+    {
+        state.CurrentUser = user;
+        locations.Follow(user);
+    }
+
     RecorderServices services;
     RunState state;
     Locations locations;

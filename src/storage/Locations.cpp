@@ -40,10 +40,16 @@ std::string ResolveProgramFolder()
 }
 
 Locations::Locations(std::string programFolder, const UserRecord& currentUser)
-    : m_programFolder(std::move(programFolder)), m_user(currentUser)
+    : m_programFolder(std::move(programFolder))
 {
     if (m_programFolder.empty() || m_programFolder.back() != '/')
         m_programFolder += '/';
+    Follow(currentUser);
+}
+
+void Locations::Follow(const UserRecord& currentUser)
+{
+    m_user = Owner{currentUser.Name, currentUser.GroupName, currentUser.AccessMode};
 }
 
 MeasureKind Locations::ResolveKind(MeasureKind kind, std::optional<MeasureKind> userKind) const

@@ -43,11 +43,14 @@ inline constexpr std::string_view kRefusedNameFolder = "-refused-name-";
 // $KALVORA_HOME, else $XDG_DATA_HOME/Kalvora/, else ~/.local/share/Kalvora/; always ends in "/".
 std::string ResolveProgramFolder();
 
-// Decides, in one place, which file or settings section belongs to which unit. It reads the
-// logged-on user through a reference, so it follows every change of the run-time state.
+// Decides, in one place, which file or settings section belongs to which unit. The unit is
+// the one of the user it was last told of: whoever changes the logged-on user tells it.
 class Locations {
 public:
-    Locations(std::string programFolder, const UserRecord& currentUser);
+    explicit Locations(std::string programFolder, const UserRecord& currentUser = {});
+
+    // The logged-on user's name, group or measuring mode changed.
+    void Follow(const UserRecord& currentUser);
 
     const std::string& ProgramFolder() const { return m_programFolder; }
 
@@ -73,8 +76,15 @@ private:
     std::string NamedPath(std::string_view area, const std::string& name,
                           const std::string& file) const;
 
+    // The three fields of the user record that choose the unit.
+    struct Owner {
+        std::string Name;
+        std::string GroupName;
+        std::uint8_t AccessMode = 0;
+    };
+
     std::string m_programFolder;
-    const UserRecord& m_user;
+    Owner m_user;
 };
 
 } // namespace kalvora

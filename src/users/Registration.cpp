@@ -20,12 +20,8 @@ Result<UserRecord> RegisterUser(Recorder& recorder, const std::string& name)
         return std::unexpected(written.error());
     if (auto written = recorder.registry.WriteSystem(fresh.System, name); !written)
         return std::unexpected(written.error());
-    {
-        // MakeFolders reads the current user; the new user is not that yet.
-        UserRecord probe = fresh.User;
-        const Locations locations(recorder.locations.ProgramFolder(), probe);
-        locations.MakeFolders(recorder.services.fs);
-    }
+    // The folders of the new user, who is not the current one yet.
+    Locations(recorder.locations.ProgramFolder(), fresh.User).MakeFolders(recorder.services.fs);
     Ui& ui = recorder.services.ui;
     ui.ShowMessage();
     ui.ShowMessage("ご利用ありがとうございます。");

@@ -195,6 +195,7 @@ TEST(IoFault, AMemberListThatCannotBeWrittenStaysAsItWas)
         RecorderWorld world("taro");
         world.state().CurrentUser.AccessMode = 2;
         world.state().CurrentUser.GroupName = "Team";
+        world.rec().locations.Follow(world.state().CurrentUser);
         world.rec().locations.MakeFolders(world.files);
         UserFiles& users = world.rec().users;
         const std::array<std::string, 2> before{"taro", "hanako"};

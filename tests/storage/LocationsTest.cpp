@@ -69,14 +69,13 @@ TEST(Locations, DataAndSectionPaths)
 TEST(Locations, MakeFoldersCreatesTheTreeOnce)
 {
     TempFolder home;
-    UserRecord user = User("taro", 2, "Team");
-    const Locations loc(home.Path(), user);
+    Locations loc(home.Path(), User("taro", 2, "Team"));
     EXPECT_TRUE(loc.MakeFolders(PosixFiles()));
     for (const char* folder : {"Public", "Personal", "Group", "BackUp", "Personal/taro", "Group/Team"})
         EXPECT_TRUE(PosixFiles().IsFolder(home / folder)) << folder;
     EXPECT_FALSE(loc.MakeFolders(PosixFiles()));
 
-    user = User("hanako", 1, "Other"); // a public member gets no group folder
+    loc.Follow(User("hanako", 1, "Other")); // a public member gets no group folder
     EXPECT_TRUE(loc.MakeFolders(PosixFiles()));
     EXPECT_FALSE(PosixFiles().IsFolder(home / "Group/Other"));
 }

@@ -96,6 +96,7 @@ protected:
     void SetUp() override
     {
         user.Name = "taro";
+        locations.Follow(user);
         locations.MakeFolders(fs);
     }
 

@@ -126,7 +126,7 @@ std::unique_ptr<SqliteSettingsStore> OpenStore(const std::string& path)
     return std::move(*opened);
 }
 
-// The current user is a member: Locations follows it, as it follows the run-time state.
+// The current user is a member; Locations is told of every change, as the recorder tells it.
 class RegistryRecordsTest : public ::testing::Test {
 protected:
     SqliteSettingsStore& Store() { return *m_store; }
@@ -303,6 +303,7 @@ TEST_F(RegistryRecordsTest, KeysAreFoundWhateverTheirCaseAndOrder)
 TEST_F(RegistryRecordsTest, ABlankUserNameMeansTheSharedPersonalSection)
 {
     m_user = User("  ", 0);
+    m_locations.Follow(m_user);
     SystemRecord record;
     record.Time = 31;
     ASSERT_TRUE(m_records.WriteSystem(record));
@@ -349,6 +350,7 @@ TEST_F(RegistryRecordsTest, UnitSections)
     for (const Case& c : writes) {
         SCOPED_TRACE(c.section);
         m_user = c.user;
+        m_locations.Follow(m_user);
         ASSERT_TRUE(m_records.WriteUnitSystem(SampleUnit(++time), c.name, c.mode));
         EXPECT_EQ(Value(c.section, "Time"), std::to_string(time));
         EXPECT_EQ(Keys(c.section).size(), 16U);
@@ -370,6 +372,7 @@ TEST_F(RegistryRecordsTest, UnitSections)
     for (const Read& c : reads) {
         SCOPED_TRACE(c.section);
         m_user = c.user;
+        m_locations.Follow(m_user);
         Save(c.section, "Time", "777");
         EXPECT_EQ(m_records.ReadUnitSystem(c.name, c.kind).value().Time, 777);
     }

@@ -381,6 +381,7 @@ TEST_F(UserFilesTest, ReadingTheMemberListOfANewGroupCreatesAnEmptyFile)
 {
     currentUser.AccessMode = 2;
     currentUser.GroupName = "Team ";
+    locations.Follow(currentUser);
     ASSERT_TRUE(PosixFiles().MakeFolder(home / "Group").has_value());
     ASSERT_TRUE(PosixFiles().MakeFolder(home / "Group/Team").has_value());
 
