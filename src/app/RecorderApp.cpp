@@ -3,6 +3,7 @@
 #include "companion/Greetings.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
+#include "runtime/FailureReports.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"

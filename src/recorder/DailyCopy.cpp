@@ -1,8 +1,8 @@
 #include "recorder/DailyCopy.h"
 
+#include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
 #include "storage/SettingsOpening.h"
-#include "recorder/Startup.h"
 #include "runtime/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"

@@ -1,5 +1,6 @@
 #include "recorder/DdeCommands.h"
 
+#include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
 #include "platform/SoundPlayer.h"
 #include "recorder/Startup.h"

@@ -2,8 +2,8 @@
 
 #include "base/Cp932.h"
 #include "base/DurationFormat.h"
+#include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
-#include "recorder/Startup.h"
 #include "platform/TickSecond.h"
 #include "runtime/Ui.h"
 #include "platform/Clock.h"

@@ -2,6 +2,7 @@
 
 #include "base/Cp932.h"
 #include "recorder/DailyCopy.h"
+#include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
 #include "recorder/Startup.h"
 #include "runtime/Ui.h"

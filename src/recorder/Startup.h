@@ -1,11 +1,7 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 namespace kalvora {
 
-struct Error;
 class MeasurementHost;
 struct Recorder;
 
@@ -15,10 +11,5 @@ void LoadUserState(Recorder& recorder);
 void ReloadUserState(Recorder& recorder);
 // Counts the start, greets the user and starts the tick.
 void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTakenOver);
-
-// Values that could not be read are told once each, in the message window and the error log.
-void ReportBadValues(Recorder& recorder, const std::vector<Error>& errors);
-// A store or file failure outside the record files' own reporting.
-void ReportStoreFailure(Recorder& recorder, const std::string& what, const Error& error);
 
 } // namespace kalvora
