@@ -33,27 +33,6 @@ std::int64_t AddInto(T& field, std::int64_t d)
     return sum - kept;
 }
 
-std::string TwoDigits(std::int64_t value)
-{
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
-    return buffer;
-}
-
-// Character-wise split of a UTF-8 text: the first `count` characters and the rest.
-std::pair<std::string, std::string> SplitChars(const std::string& text, std::size_t count)
-{
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < count && i < text.size(); ++n) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return {text.substr(0, i), text.substr(i)};
-}
-
-constexpr const char* kWeekdayWords[] = {"日曜", "月曜", "火曜", "水曜", "木曜", "金曜", "土曜"};
-
 void SetLastDate(ClockMark& last, const ClockMark& now, int fields)
 {
     // fields: 1 second, 2 +minute, 3 +hour, 4 +day, 5 +month, 6 +year
@@ -86,7 +65,8 @@ MeasurementTick::MeasurementTick(RunState& state, const Locations& locations,
                                  RegistryRecords& registry, RecordFile& records,
                                  TickServices services)
     : m_state(state), m_locations(locations), m_registry(registry), m_records(records),
-      m_services(services)
+      m_services(services),
+      m_timeEvents(services.store, locations, services.ui, services.sound, services.launcher)
 {
 }
 
@@ -188,7 +168,7 @@ void MeasurementTick::MinuteChange(const ClockMark& now, std::int32_t t, std::in
     if (ticks.Save.Minute % 5 == 0 && m_state.CurrentSystem.CheckFreeSpace)
         CheckFreeSpace();
     if (m_state.CurrentSystem.Timer)
-        FireTimeEvents(now, elapsed);
+        m_timeEvents.Fire(now, ticks.Save, elapsed);
     ticks.MinuteInTime = t;
 }
 
@@ -223,85 +203,6 @@ void MeasurementTick::CheckFreeSpace()
         m_services.ui.ShowMessage();
         m_services.ui.ShowMessage("Windows ドライブの残り容量が約 " + std::to_string(mb) +
                                   "MB しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。");
-    }
-}
-
-void MeasurementTick::FireTimeEvents(const ClockMark& now, std::int32_t elapsed)
-{
-    const int weekday = Weekday(now.Year, now.Month, now.Day);
-    const std::string today = weekday >= 0 ? kWeekdayWords[weekday] : "";
-    struct Mode {
-        const char* word;
-        std::int64_t hour, minute;
-    } modes[] = {
-        {"直接/", m_state.Ticks.Save.Hour, m_state.Ticks.Save.Minute},
-        {"経過/", elapsed / 3600, (elapsed / 60) % 60},
-    };
-    for (const Mode& mode : modes) {
-        for (const std::string& day : {std::string("毎日"), today}) {
-            if (day.empty())
-                continue;
-            FireKey(std::string(mode.word) + day + "/" + TwoDigits(mode.hour) + ":" +
-                    TwoDigits(mode.minute));
-        }
-    }
-}
-
-void MeasurementTick::FireKey(const std::string& key)
-{
-    SettingsStore& store = m_services.store;
-    auto lookup = [&](const char* leaf) {
-        auto value = store.GetValue(m_locations.SectionPath(leaf, MeasureKind::Personal), key, "");
-        return value ? *value : std::string();
-    };
-    if (const std::string text = lookup("TimeMSG"); !text.empty())
-        m_services.ui.ShowMessage(text);
-    if (const std::string sound = lookup("TimeSound"); !sound.empty())
-        PlaySound(sound);
-    if (const std::string program = lookup("TimeExecute"); !program.empty())
-        (void)m_services.launcher.Open(program); // a missing program gets no message here
-}
-
-void MeasurementTick::PlaySound(const std::string& value)
-{
-    SoundPlayer& player = m_services.sound;
-    const auto blank = value.find(' ');
-    const std::string word = value.substr(0, blank);
-    const std::string rest = blank == std::string::npos ? std::string() : value.substr(blank + 1);
-    if (word != "Wave" && word != "MIDI" && word != "CD") {
-        player.Beep(LeadingInteger(rest));
-        return;
-    }
-    const std::int64_t seconds = LeadingInteger(SplitChars(rest, 3).first);
-    const std::string argument = SplitChars(rest, 4).second;
-    const int intervalMs = static_cast<int>(std::clamp<std::int64_t>(seconds * 1000, 0, std::numeric_limits<int>::max()));
-    if (word == "Wave") {
-        player.StopStopTimer("wave");
-        if (seconds != 0) {
-            player.Send("wave", "close");
-            player.Send("wave", "open", argument);
-            player.Send("wave", "play");
-            player.StartStopTimer("wave", "Stop", intervalMs);
-        } else {
-            player.PlayOnce(argument);
-        }
-    } else if (word == "MIDI") {
-        player.StopStopTimer("midi");
-        player.Send("midi", "close");
-        player.Send("midi", "open", argument);
-        player.Send("midi", "play");
-        if (seconds != 0)
-            player.StartStopTimer("midi", "Stop", intervalMs);
-        else
-            player.StartStopTimer("midi", "WaitStopping", 1000);
-    } else {
-        const auto [first, last] = SplitChars(argument, 2);
-        player.Send("CD", "open");
-        player.Send("CD", "play", "From " + first + " TO " + std::to_string(LeadingInteger(last) + 1));
-        player.Send("CD", "close");
-        player.StopStopTimer("CD");
-        if (seconds > 0)
-            player.StartStopTimer("CD", "Stop", intervalMs);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "events/TimeEvents.h"
 #include "runtime/RunState.h"
 
 #include <cstdint>
@@ -58,9 +59,6 @@ private:
     void MinuteChange(const ClockMark& now, std::int32_t t, std::int32_t elapsed);
     void DayChange(const ClockMark& now);
     void CheckFreeSpace();
-    void FireTimeEvents(const ClockMark& now, std::int32_t elapsed);
-    void FireKey(const std::string& key);
-    void PlaySound(const std::string& value);
     void CheckMilestone();
     void WatchActiveWindow();
     void SaveAll();
@@ -72,6 +70,7 @@ private:
     RegistryRecords& m_registry;
     RecordFile& m_records;
     TickServices m_services;
+    TimeEvents m_timeEvents;
 
     bool m_inTick = false;
     bool m_registryFailing = false;
