@@ -90,6 +90,7 @@ public:
         return m_inner.Identify(path);
     }
     bool IsFolder(const std::string& path) override { return m_inner.IsFolder(path); }
+    bool IsPlainFile(const std::string& path) override { return m_inner.IsPlainFile(path); }
     Status MakeFolder(const std::string& path) override { return m_inner.MakeFolder(path); }
     Result<std::string> ReadAll(const std::string& path) override
     {

@@ -71,6 +71,7 @@ public:
         return std::optional<FileInfo>(FileInfo{NextId(path), found->second.size()});
     }
     bool IsFolder(const std::string&) override { return true; }
+    bool IsPlainFile(const std::string& path) override { return files.contains(path); }
     Status MakeFolder(const std::string&) override { return {}; }
     Result<std::string> ReadAll(const std::string& path) override
     {

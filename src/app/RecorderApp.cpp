@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"
+#include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"

@@ -54,6 +54,8 @@ public:
     // at the path, so a file kept open can be checked against it cheaply.
     virtual Result<std::optional<FileInfo>> Identify(const std::string& path) = 0;
     virtual bool IsFolder(const std::string& path) = 0;
+    // A regular file at the path itself, not reached through a symbolic link.
+    virtual bool IsPlainFile(const std::string& path) = 0;
     virtual Status MakeFolder(const std::string& path) = 0;
     virtual Result<std::string> ReadAll(const std::string& path) = 0;
     // Writes a whole new file through a temporary file and an atomic rename.

@@ -6,7 +6,6 @@
 #include "recorder/Startup.h"
 #include "storage/IniRecords.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -96,11 +95,6 @@ void DdeCommands::Finish(const std::function<void()>& done)
         m_item = kDdeIdleText;
     }
     done();
-}
-
-void TerminateAtOnce()
-{
-    ::_exit(0);
 }
 
 } // namespace kalvora

@@ -43,7 +43,4 @@ private:
     bool m_closedWhileBusy = false;
 };
 
-// Ends the process at once: no normal end, nothing saved or flushed.
-[[noreturn]] void TerminateAtOnce();
-
 } // namespace kalvora

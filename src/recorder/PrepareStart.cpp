@@ -12,8 +12,6 @@
 #include "storage/UserRecordCodec.h"
 #include "base/ValueText.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -38,13 +36,6 @@ bool IsProgramFileName(const std::string& name)
 {
     return std::any_of(std::begin(kProgramFiles), std::end(kProgramFiles),
                        [&](const char* p) { return EqualsNoCase(name, p); });
-}
-
-// Only a regular file itself, never through a symbolic link and never a folder.
-bool IsPlainFile(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string Trim(const std::string& line)
@@ -76,7 +67,7 @@ void ProcessDeleteList(Recorder& recorder)
         const std::string line = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (line.empty())
             break;
-        if (IsProgramFileName(NameOf(line)) && IsPlainFile(line))
+        if (IsProgramFileName(NameOf(line)) && fs.IsPlainFile(line))
             (void)fs.Remove(line);
         else
             refused += line + "\r\n";

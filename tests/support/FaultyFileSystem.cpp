@@ -91,6 +91,11 @@ bool FaultyFileSystem::IsFolder(const std::string& path)
     return m_inner.IsFolder(path);
 }
 
+bool FaultyFileSystem::IsPlainFile(const std::string& path)
+{
+    return m_inner.IsPlainFile(path);
+}
+
 Status FaultyFileSystem::MakeFolder(const std::string& path)
 {
     if (auto e = Step(path))

@@ -42,6 +42,7 @@ public:
     Result<std::optional<std::uint64_t>> FileSize(const std::string& path) override;
     Result<std::optional<FileInfo>> Identify(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
+    bool IsPlainFile(const std::string& path) override;
     Status MakeFolder(const std::string& path) override;
     Result<std::string> ReadAll(const std::string& path) override;
     Status ReplaceAll(const std::string& path, std::string_view data) override;

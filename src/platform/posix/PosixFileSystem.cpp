@@ -141,6 +141,12 @@ public:
         return std::optional<FileInfo>{FileInfo{IdOf(st), static_cast<std::uint64_t>(st.st_size)}};
     }
 
+    bool IsPlainFile(const std::string& path) override
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
     bool IsFolder(const std::string& path) override
     {
         struct stat st {};
