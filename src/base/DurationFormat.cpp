@@ -1,5 +1,6 @@
 #include "base/DurationFormat.h"
 
+#include "base/AsciiText.h"
 #include "base/Cp932.h"
 
 #include <algorithm>
@@ -34,14 +35,6 @@ std::vector<std::string> SplitCharacters(std::string_view text)
     return chars;
 }
 
-std::string Lower(const std::string& word)
-{
-    std::string out = word;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool IsUpper(const std::string& ch)
 {
@@ -58,7 +51,7 @@ std::string Padded(std::int64_t value, int width)
 
 std::optional<std::string> TotalToken(const std::string& word, std::int64_t s)
 {
-    const std::string w = Lower(word);
+    const std::string w = AsciiLowered(word);
     if (w == "sec")
         return std::to_string(s);
     if (w == "min")
@@ -81,7 +74,7 @@ std::optional<std::string> PartToken(const std::vector<std::string>& letters, st
         return std::string("#");
     if (letters.size() != 3)
         return std::nullopt;
-    const std::string w = Lower(word);
+    const std::string w = AsciiLowered(word);
     const int width = IsUpper(letters[0]) ? 2 : 0;
     if (w == "sec")
         return Padded(s % 60, width);

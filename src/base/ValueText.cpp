@@ -1,5 +1,6 @@
 #include "base/ValueText.h"
 
+#include "base/AsciiText.h"
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,10 +11,7 @@ namespace {
 
 std::string_view TrimBlanks(std::string_view text)
 {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return TrimChars(text, " \t");
 }
 
 // A plain decimal number: sign, digits, optional point and digits, optional exponent.
@@ -43,19 +41,6 @@ Result<T> ParseInteger(std::string_view text)
     return static_cast<T>(rounded);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 Result<std::int16_t> ParseInt16Text(std::string_view text)
@@ -81,9 +66,9 @@ Result<float> ParseSingleText(std::string_view text)
 Result<bool> ParseBoolText(std::string_view text)
 {
     const std::string_view t = TrimBlanks(text);
-    if (EqualsNoCase(t, "True"))
+    if (EqualsIgnoringAsciiCase(t, "True"))
         return true;
-    if (EqualsNoCase(t, "False"))
+    if (EqualsIgnoringAsciiCase(t, "False"))
         return false;
     double value = 0;
     if (!ParseNumber(t, value))

@@ -1,5 +1,6 @@
 #include "ctl/Commands.h"
 
+#include "base/AsciiText.h"
 #include "platform/DdeEndpoint.h"
 
 #include <cerrno>
@@ -11,16 +12,7 @@ constexpr const char* kUsage = "使い方: kalvoctl dde poke TEXT | dde request"
 
 bool IsSystemDown(const std::string& text)
 {
-    static constexpr std::string_view kCommand = "systemdown";
-    if (text.size() != kCommand.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kCommand[i])
-            return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(text, "systemdown");
 }
 
 } // namespace

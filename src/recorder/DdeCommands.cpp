@@ -1,5 +1,6 @@
 #include "recorder/DdeCommands.h"
 
+#include "base/AsciiText.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
 #include "platform/SoundPlayer.h"
@@ -12,13 +13,6 @@
 namespace kalvora {
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
 
 // Counters a running copy hands over carry the instant it last counted and a tick base. A
 // Public.ini that lacks them reads as zeros, and a tick base of 0 would book the whole time
@@ -49,7 +43,7 @@ void DdeCommands::Poke(const std::string& text, std::function<void()> done)
 
     Recorder& r = m_recorder;
     const std::string& folder = r.locations.ProgramFolder();
-    const std::string command = Lower(text);
+    const std::string command = AsciiLowered(text);
     if (command == "writepublic") {
         if (auto written = WritePublic(r.services.fs, folder, r.state.Ticks); !written)
             ReportStoreFailure(r, "Public.ini に書き込めません。", written.error());

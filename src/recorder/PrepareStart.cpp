@@ -1,5 +1,6 @@
 #include "recorder/PrepareStart.h"
 
+#include "base/AsciiText.h"
 #include "base/Cp932.h"
 #include "recorder/DailyCopy.h"
 #include "runtime/FailureReports.h"
@@ -23,27 +24,15 @@ constexpr int kCurrentVersion = 210;
 constexpr const char* kProgramFiles[] = {"Kalvo.exe",  "UnInstal.exe", "Kalvo.hlp",
                                          "Kalvo.cnt",  "ReadMe.txt",   "!!必読!!.txt"};
 
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool IsProgramFileName(const std::string& name)
 {
     return std::any_of(std::begin(kProgramFiles), std::end(kProgramFiles),
-                       [&](const char* p) { return EqualsNoCase(name, p); });
+                       [&](const char* p) { return EqualsIgnoringAsciiCase(name, p); });
 }
 
 std::string Trim(const std::string& line)
 {
-    const auto first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+    return std::string(TrimChars(line, " \t\r\n"));
 }
 
 } // namespace
@@ -160,7 +149,7 @@ EntryResult PrepareStart(Recorder& recorder)
             return {EntryOutcome::End, false};
     }
 
-    if (!EqualsNoCase(s.CurrentPublicSystem.Path, folder)) {
+    if (!EqualsIgnoringAsciiCase(s.CurrentPublicSystem.Path, folder)) {
         const std::string text =
             "警告!!!!\r\n前回と記録フォルダは" + s.CurrentPublicSystem.Path +
             "です。各ファイルが発見できない可能性があり、このまま計測すると記録が狂う可能性があります。損害を最小に止めるためにも元のフォルダに戻してから起動し直してください。\r\n\r\n強制的に今のフォルダで起動しますか？";

@@ -1,5 +1,6 @@
 #include "shell/DdeServer.h"
 
+#include "base/AsciiText.h"
 #include "platform/DdeEndpoint.h"
 #include "platform/SingleInstance.h"
 
@@ -29,13 +30,7 @@ bool SameUser(qintptr descriptor)
 
 bool IsOurItem(std::string_view item)
 {
-    return item.size() == kDdeItem.size() &&
-           std::equal(item.begin(), item.end(), kDdeItem.begin(), [](char a, char b) {
-               const auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(a) == lower(b);
-           });
+    return EqualsIgnoringAsciiCase(item, kDdeItem);
 }
 
 // A peer that has gone gets nothing, so its unread lines can still run after it left.

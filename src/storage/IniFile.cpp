@@ -1,5 +1,6 @@
 #include "storage/IniFile.h"
 
+#include "base/AsciiText.h"
 #include "base/Cp932.h"
 #include "platform/FileSystem.h"
 
@@ -12,18 +13,12 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
+// What an INI reader strips around keys and values.
+constexpr std::string_view kIniBlanks = " \t\r";
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return TrimChars(text, kIniBlanks);
 }
 
 bool IsLead(char c)
@@ -31,10 +26,6 @@ bool IsLead(char c)
     return IsCp932LeadByte(static_cast<unsigned char>(c));
 }
 
-char FoldAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Names match without regard to ASCII case. The trail byte of a double-byte character can
 // look like a letter ("柊" 95 41, "病" 95 61), so only single-byte characters are folded.
@@ -47,7 +38,7 @@ bool SameName(std::string_view a, std::string_view b)
             if (a[i] != b[i] || a[i + 1] != b[i + 1])
                 return false;
             ++i;
-        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+        } else if (AsciiUpper(a[i]) != AsciiUpper(b[i])) {
             return false;
         }
     }
@@ -109,7 +100,8 @@ std::string_view CutToLimit(std::string_view bytes, std::size_t limit)
 // Quotes keep what reading would strip: surrounding blanks, or a pair of quotes of its own.
 std::string StoredForm(std::string_view value)
 {
-    const bool padded = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool padded = !value.empty() && (kIniBlanks.find(value.front()) != std::string_view::npos ||
+                                            kIniBlanks.find(value.back()) != std::string_view::npos);
     const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
     if (!padded && !quoted)
         return std::string(value);

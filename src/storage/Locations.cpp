@@ -6,15 +6,6 @@
 
 namespace kalvora {
 
-std::string TrimSpaces(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 bool IsSafePathName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." &&

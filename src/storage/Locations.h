@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AsciiText.h"
 #include "storage/UserRecords.h"
 
 #include <cstdint>
@@ -26,9 +27,6 @@ inline MeasureKind KindOf(std::uint8_t accessMode)
 {
     return static_cast<MeasureKind>(accessMode);
 }
-
-// Removes leading and trailing spaces (only spaces, as the stored names were trimmed).
-std::string TrimSpaces(std::string_view text);
 
 // Whether a user or group name may become one folder of a path: not "." or "..", no "/" and
 // no NUL (either would leave the unit's folder), no leading "-" (it would read as an option

@@ -1,5 +1,6 @@
 #include "storage/RegistryRecords.h"
 
+#include "base/AsciiText.h"
 #include "base/ValueText.h"
 
 #include <string_view>
@@ -13,16 +14,7 @@ constexpr const char* kSystemLeaf = "System";
 // The settings store matches names as SQLite's NOCASE does: ASCII letters only.
 bool SameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 std::string Text(bool value)

@@ -1,5 +1,6 @@
 #include "storage/SqliteSettingsStore.h"
 
+#include "base/AsciiText.h"
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -209,26 +210,18 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
 
 namespace {
 
-bool SameNameNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // A write whose every key, and every section, names one row only: then the value at a
 // position is what that row holds afterwards.
 bool OneRowPerName(const std::vector<SectionValues>& sections)
 {
     for (std::size_t s = 0; s < sections.size(); ++s) {
         for (std::size_t t = s + 1; t < sections.size(); ++t)
-            if (SameNameNoCase(sections[s].section, sections[t].section))
+            if (EqualsIgnoringAsciiCase(sections[s].section, sections[t].section))
                 return false;
         const SettingValues& values = sections[s].values;
         for (std::size_t i = 0; i < values.size(); ++i)
             for (std::size_t j = i + 1; j < values.size(); ++j)
-                if (SameNameNoCase(values[i].first, values[j].first))
+                if (EqualsIgnoringAsciiCase(values[i].first, values[j].first))
                     return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/UserName.h"
 
+#include "base/AsciiText.h"
 #include <pwd.h>
 #include <unistd.h>
 
@@ -7,14 +8,6 @@
 
 namespace kalvora {
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 class PasswdUserName final : public UserNameSource {
 public:
@@ -26,7 +19,7 @@ public:
             passwd* found = nullptr;
             if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
                 found != nullptr && found->pw_name != nullptr)
-                m_name = Trim(found->pw_name);
+                m_name = TrimSpaces(found->pw_name);
         }
         return m_name;
     }
