@@ -12,7 +12,6 @@
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"
 #include "platform/qt/QtLauncher.h"
-#include "shell/PasswordWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -93,7 +92,8 @@ bool RecorderApp::Start()
         return false;
 
     m_menu = std::make_unique<CommandMenu>(state, m_asking, m_windows, services.launcher);
-    m_menu->SetPasswordWindow([this] { ShowPasswordWindow(); });
+    m_toolWindows = std::make_unique<ToolWindows>(*m_recorder, m_asking, m_windows);
+    m_toolWindows->Install(*m_menu);
     connect(m_menu.get(), &CommandMenu::EndRequested, this,
             [this] { RequestClose(CloseOrigin::Menu); });
     m_sysTray = std::make_unique<SysTrayForm>(*m_menu);
@@ -106,13 +106,6 @@ bool RecorderApp::Start()
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
     state.RestorationMode = false;
     return true;
-}
-
-void RecorderApp::ShowPasswordWindow()
-{
-    auto* window = new PasswordWindow(m_recorder->state, m_asking, m_windows.Flags());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
 }
 
 void RecorderApp::ResetTrayIcon()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/ToolWindows.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
 #include "recorder/MeasurementTick.h"
@@ -49,7 +50,6 @@ signals:
 
 private:
     void OnTimer();
-    void ShowPasswordWindow();
 
     std::string m_programFolder;
     const SingleInstance& m_instance;
@@ -64,6 +64,7 @@ private:
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;
     std::unique_ptr<CommandMenu> m_menu;
+    std::unique_ptr<ToolWindows> m_toolWindows;
     std::unique_ptr<SysTrayForm> m_sysTray;
     std::unique_ptr<DdeCommands> m_ddeCommands;
     std::unique_ptr<DdeServer> m_dde;
