@@ -56,7 +56,10 @@ void LoadUserState(Recorder& recorder)
 {
     RunState& s = recorder.state;
     const std::string name = recorder.services.userName.UserName();
-    if (auto user = RegisterUser(recorder, name)) {
+    const RegistrationServices registration{recorder.users, recorder.registry,
+                                            recorder.locations, recorder.services.fs,
+                                            recorder.services.clock, recorder.services.ui};
+    if (auto user = RegisterUser(registration, name)) {
         recorder.SetCurrentUser(*user);
     } else {
         // Without a readable user list, measure under the logon name, personally.

@@ -1,28 +1,30 @@
 #include "users/Registration.h"
 
-#include "runtime/Recorder.h"
+#include "storage/Locations.h"
+#include "storage/RegistryRecords.h"
+#include "storage/UserFiles.h"
 #include "runtime/Ui.h"
 #include "platform/Clock.h"
 
 namespace kalvora {
 
-Result<UserRecord> RegisterUser(Recorder& recorder, const std::string& name)
+Result<UserRecord> RegisterUser(const RegistrationServices& services, const std::string& name)
 {
-    UserFiles& users = recorder.users;
+    UserFiles& users = services.users;
     const auto found = users.FindUser(name);
     if (!found)
         return std::unexpected(found.error());
     if (*found != 0)
         return users.ReadUser(*found);
 
-    const NewState fresh = UserFiles::NewUserDefaults(name, recorder.services.clock.Now());
+    const NewState fresh = UserFiles::NewUserDefaults(name, services.clock.Now());
     if (auto written = users.WriteUser(fresh.User); !written)
         return std::unexpected(written.error());
-    if (auto written = recorder.registry.WriteSystem(fresh.System, name); !written)
+    if (auto written = services.registry.WriteSystem(fresh.System, name); !written)
         return std::unexpected(written.error());
     // The folders of the new user, who is not the current one yet.
-    Locations(recorder.locations.ProgramFolder(), fresh.User).MakeFolders(recorder.services.fs);
-    Ui& ui = recorder.services.ui;
+    Locations(services.locations.ProgramFolder(), fresh.User).MakeFolders(services.fs);
+    Ui& ui = services.ui;
     ui.ShowMessage();
     ui.ShowMessage("ご利用ありがとうございます。");
     ui.ShowMessage(std::string(kProgramTitle) + " に新規エントリしました。");
