@@ -15,16 +15,16 @@ install(FILES data/icons/kalvora.svg
 install(FILES data/icons/kalvora-48.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME kalvora.png)
 
-# Manual pages go out compressed, as Debian ships them.
+# Manual pages go out compressed, as Debian ships them, with the version of project(VERSION) in
+# their headers.
 find_program(KALVORA_GZIP gzip REQUIRED)
 set(KALVORA_MAN_PAGES)
 foreach(page kalvo.1 kalvoctl.1)
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/data/man/${page})
   set(copy ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+  configure_file(data/man/${page} ${copy} @ONLY)
   add_custom_command(OUTPUT ${copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
-    COMMAND ${KALVORA_GZIP} -9 -n -f ${copy}
-    DEPENDS ${source}
+    COMMAND ${KALVORA_GZIP} -9 -n -k -f ${copy}
+    DEPENDS ${copy}
     VERBATIM)
   list(APPEND KALVORA_MAN_PAGES ${copy}.gz)
 endforeach()

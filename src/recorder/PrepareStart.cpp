@@ -1,6 +1,7 @@
 #include "recorder/PrepareStart.h"
 
 #include "base/Cp932.h"
+#include "base/ProgramVersion.h"
 #include "recorder/DailyCopy.h"
 #include "runtime/Recorder.h"
 #include "recorder/Startup.h"
@@ -19,7 +20,7 @@
 namespace kalvora {
 namespace {
 
-constexpr int kCurrentVersion = 210;
+constexpr int kCurrentVersion = kProgramVersionNumber;
 
 constexpr const char* kProgramFiles[] = {"Kalvo.exe",  "UnInstal.exe", "Kalvo.hlp",
                                          "Kalvo.cnt",  "ReadMe.txt",   "!!必読!!.txt"};

@@ -1,5 +1,6 @@
 #include "shell/CommandMenu.h"
 
+#include "base/ProgramVersion.h"
 #include "runtime/PasswordLock.h"
 #include "runtime/RunState.h"
 #include "runtime/Ui.h"
@@ -225,7 +226,7 @@ void CommandMenu::Version()
 {
     m_ui.ShowMessage();
     m_ui.ShowMessage(std::string(kProgramTitle));
-    m_ui.ShowMessage(std::string("    　 Version ") + KALVORA_VERSION_TEXT + " for Windows95", 0);
+    m_ui.ShowMessage(std::string("    　 Version ") + kProgramVersion + " for Windows95", 0);
     m_ui.ShowMessage(std::nullopt, 0);
     m_ui.ShowMessage("制作　Kalvora 開発チーム。ご意見や不具合はプロジェクトの問題報告の窓口へ"
                      "どうぞ。",
