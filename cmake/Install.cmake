@@ -2,12 +2,18 @@
 # files: the user's data are created by the program in its own folder, never installed.
 include(GNUInstallDirs)
 
-# Plain bin/ and share/: the tray finds its help at ../share/kalvora/ from the executable.
+# Plain bin/ and share/: the tray finds its help at ../share/kalvora/ from the executable, so
+# the installed tree can move; run from this build folder, it reads the source tree's document.
+set(KALVORA_PROGRAM_DESTINATION bin)
+set(KALVORA_HELP_DESTINATION share/kalvora)
 if(TARGET kalvo)
-  install(TARGETS kalvo RUNTIME DESTINATION bin)
+  install(TARGETS kalvo RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
 endif()
-install(TARGETS kalvoctl RUNTIME DESTINATION bin)
-install(FILES data/help/Kalvo.html DESTINATION share/kalvora)
+install(TARGETS kalvoctl RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
+install(FILES data/help/Kalvo.html DESTINATION ${KALVORA_HELP_DESTINATION})
+file(RELATIVE_PATH KALVORA_HELP_FROM_PROGRAM
+  /${KALVORA_PROGRAM_DESTINATION} /${KALVORA_HELP_DESTINATION})
+configure_file(src/shell/HelpFolders.h.in ${CMAKE_BINARY_DIR}/generated/shell/HelpFolders.h @ONLY)
 
 install(FILES data/kalvora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/icons/kalvora.svg
