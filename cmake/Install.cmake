@@ -2,12 +2,18 @@
 # files: the user's data are created by the program in its own folder, never installed.
 include(GNUInstallDirs)
 
-# Plain bin/ and share/: the tray finds its help at ../share/kalvora/ from the executable.
+# Plain bin/ and share/: the tray finds its help at ../share/kalvora/ from the executable, so
+# the installed tree can move; run from this build folder, it reads the source tree's document.
+set(KALVORA_PROGRAM_DESTINATION bin)
+set(KALVORA_HELP_DESTINATION share/kalvora)
 if(TARGET kalvo)
-  install(TARGETS kalvo RUNTIME DESTINATION bin)
+  install(TARGETS kalvo RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
 endif()
-install(TARGETS kalvoctl RUNTIME DESTINATION bin)
-install(FILES data/help/Kalvo.html DESTINATION share/kalvora)
+install(TARGETS kalvoctl RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
+install(FILES data/help/Kalvo.html DESTINATION ${KALVORA_HELP_DESTINATION})
+file(RELATIVE_PATH KALVORA_HELP_FROM_PROGRAM
+  /${KALVORA_PROGRAM_DESTINATION} /${KALVORA_HELP_DESTINATION})
+configure_file(src/shell/HelpFolders.h.in ${CMAKE_BINARY_DIR}/generated/shell/HelpFolders.h @ONLY)
 
 install(FILES data/kalvora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/icons/kalvora.svg
@@ -15,16 +21,16 @@ install(FILES data/icons/kalvora.svg
 install(FILES data/icons/kalvora-48.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME kalvora.png)
 
-# Manual pages go out compressed, as Debian ships them.
+# Manual pages go out compressed, as Debian ships them, with the version of project(VERSION) in
+# their headers.
 find_program(KALVORA_GZIP gzip REQUIRED)
 set(KALVORA_MAN_PAGES)
 foreach(page kalvo.1 kalvoctl.1)
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/data/man/${page})
   set(copy ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+  configure_file(data/man/${page} ${copy} @ONLY)
   add_custom_command(OUTPUT ${copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
-    COMMAND ${KALVORA_GZIP} -9 -n -f ${copy}
-    DEPENDS ${source}
+    COMMAND ${KALVORA_GZIP} -9 -n -k -f ${copy}
+    DEPENDS ${copy}
     VERBATIM)
   list(APPEND KALVORA_MAN_PAGES ${copy}.gz)
 endforeach()

@@ -4,13 +4,14 @@
 #   scripts/dev.sh test    install what is missing, build (warnings as errors), run every test
 #   scripts/dev.sh test-sanitize   the same in a separate ASan/UBSan build
 #   scripts/dev.sh fuzz [SECONDS]  the libFuzzer targets in a clang build, SECONDS each (30)
+#   scripts/dev.sh check-format    install what is missing, fail on a file clang-format would change
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-run}
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3 clang-format
   libsqlite3-dev sqlite3 libssl-dev libx11-dev libfontconfig-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
@@ -70,8 +71,12 @@ case "$mode" in
       -DKALVORA_BUILD_BENCH=OFF
     KALVORA_FUZZ_BUILD="$root/build-fuzz" "$root/fuzz/run.sh" "${2:-30}"
     ;;
+  check-format)
+    install_missing
+    exec "$root/scripts/check-format.sh"
+    ;;
   *)
-    echo "usage: $0 run|test|test-sanitize|fuzz [SECONDS]" >&2
+    echo "usage: $0 run|test|test-sanitize|fuzz [SECONDS]|check-format" >&2
     exit 2
     ;;
 esac

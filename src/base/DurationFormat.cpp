@@ -2,6 +2,7 @@
 
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
+#include "base/ProgramVersion.h"
 
 #include <algorithm>
 #include <limits>
@@ -158,7 +159,7 @@ std::string FormatDuration(const Duration& duration, std::string_view templateTe
         }
     }
     if (out.find_first_not_of(' ') == std::string::npos)
-        return std::string("Kalvora   ") + KALVORA_VERSION_TEXT;
+        return std::string("Kalvora   ") + kProgramVersion;
     return out;
 }
 

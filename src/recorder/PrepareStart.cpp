@@ -2,6 +2,7 @@
 
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
+#include "base/ProgramVersion.h"
 #include "recorder/DailyCopy.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
@@ -19,7 +20,7 @@
 namespace kalvora {
 namespace {
 
-constexpr int kCurrentVersion = 210;
+constexpr int kCurrentVersion = kProgramVersionNumber;
 
 constexpr const char* kProgramFiles[] = {"Kalvo.exe",  "UnInstal.exe", "Kalvo.hlp",
                                          "Kalvo.cnt",  "ReadMe.txt",   "!!必読!!.txt"};

@@ -1,9 +1,11 @@
 #include "shell/CommandMenu.h"
 
+#include "base/ProgramVersion.h"
 #include "runtime/PasswordLock.h"
 #include "runtime/RunState.h"
 #include "runtime/Ui.h"
 #include "platform/Launcher.h"
+#include "shell/HelpFolders.h"
 #include "shell/PasswordWindow.h"
 #include "shell/WindowCoordinator.h"
 
@@ -11,7 +13,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 namespace kalvora {
 namespace {
@@ -26,46 +27,39 @@ bool IsFile(const fs::path& path)
     return fs::is_regular_file(path, ec);
 }
 
-// The source folder a CMake build folder was configured from, empty when it is none.
-fs::path SourceOfBuild(const fs::path& folder)
+bool IsWithin(const fs::path& path, const fs::path& folder)
 {
-    std::ifstream cache(folder / "CMakeCache.txt");
-    constexpr std::string_view kKey = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(cache, line);)
-        if (line.starts_with(kKey))
-            return fs::path(line.substr(kKey.size()));
-    return {};
+    std::error_code insideError;
+    std::error_code outerError;
+    const fs::path inside = fs::weakly_canonical(path, insideError);
+    const fs::path outer = fs::weakly_canonical(folder, outerError);
+    if (insideError || outerError || outer.empty())
+        return false;
+    const fs::path relative = inside.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 } // namespace
 
-HelpLocation FindHelpFile(const std::string& programDir)
+HelpLocation FindHelpFile(const std::string& programDir, const HelpFolders& folders)
 {
     const fs::path dir(programDir);
     HelpLocation help;
-    help.expected = (dir / ".." / "share" / "kalvora" / kHelpName).lexically_normal().string();
+    help.expected = (dir / folders.fromProgram / kHelpName).lexically_normal().string();
     if (IsFile(help.expected)) {
         help.found = help.expected;
         return help;
     }
-    // A program run from its build folder finds the document of its own source tree.
-    for (fs::path folder = dir.lexically_normal(); !folder.empty(); folder = folder.parent_path()) {
-        const fs::path inTree = folder / "data" / "help" / kHelpName;
-        if (IsFile(inTree)) {
-            help.found = inTree.string();
-            return help;
-        }
-        if (const fs::path source = SourceOfBuild(folder); !source.empty()) {
-            const fs::path ofBuild = source / "data" / "help" / kHelpName;
-            if (IsFile(ofBuild)) {
-                help.found = ofBuild.lexically_normal().string();
-                return help;
-            }
-        }
-        if (folder == folder.parent_path())
-            break;
-    }
+    // Only a program of the build itself; an installed one names its own missing copy.
+    if (const fs::path inTree = fs::path(folders.sourceFolder) / kHelpName;
+        IsWithin(dir, folders.buildFolder) && IsFile(inTree))
+        help.found = inTree.lexically_normal().string();
     return help;
+}
+
+HelpLocation FindHelpFile(const std::string& programDir)
+{
+    return FindHelpFile(programDir, {kHelpFromProgram, kHelpBuildFolder, kHelpSourceFolder});
 }
 
 std::string ProgramDir()
@@ -225,7 +219,7 @@ void CommandMenu::Version()
 {
     m_ui.ShowMessage();
     m_ui.ShowMessage(std::string(kProgramTitle));
-    m_ui.ShowMessage(std::string("    　 Version ") + KALVORA_VERSION_TEXT + " for Windows95", 0);
+    m_ui.ShowMessage(std::string("    　 Version ") + kProgramVersion + " for Windows95", 0);
     m_ui.ShowMessage(std::nullopt, 0);
     m_ui.ShowMessage("制作　Kalvora 開発チーム。ご意見や不具合はプロジェクトの問題報告の窓口へ"
                      "どうぞ。",

@@ -20,12 +20,20 @@ class Ui;
 class WindowCoordinator;
 struct RunState;
 
-// Where the help document is: installed beside the program (../share/kalvora/Kalvo.html), else
-// in the source tree of a build (data/help/Kalvo.html above the program or its build folder).
+// Where the help document is: installed beside the program (../share/kalvora/Kalvo.html), else,
+// for a program run from its build folder, in the source tree of that build (data/help/).
 struct HelpLocation {
     std::optional<std::string> found;
     std::string expected; // named to the user when nothing was found
 };
+// The folders the build puts in HelpFolders.h.
+struct HelpFolders {
+    std::string fromProgram; // the installed folder, relative to the program's
+    std::string buildFolder;
+    std::string sourceFolder;
+};
+HelpLocation FindHelpFile(const std::string& programDir, const HelpFolders& folders);
+// With the folders of this build.
 HelpLocation FindHelpFile(const std::string& programDir);
 // The folder of the running program.
 std::string ProgramDir();

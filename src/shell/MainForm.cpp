@@ -44,6 +44,7 @@ MainForm::MainForm(QWidget* parent)
       m_ui(std::make_unique<::Ui::fMain>())
 {
     m_ui->setupUi(this);
+    m_ui->lVersion->setText(QString::fromUtf8(kProgramVersionLine));
     setFixedSize(size());
     setWindowIcon(KalvoraIcon());
     m_ui->picLogo->setPixmap(windowIcon().pixmap(64, 64));

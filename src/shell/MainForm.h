@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ProgramVersion.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,8 +23,8 @@ class MainForm : public QWidget {
 
 public:
     static constexpr int kSplashMs = 2500;
-    // Restoration mode is offered only to data of this version.
-    static constexpr std::int16_t kRestorableVersion = 210;
+    // Restoration mode is offered only to data of this program's own version.
+    static constexpr std::int16_t kRestorableVersion = kProgramVersionNumber;
     // Off until there is a maintenance window to start in; ticking the box would lead nowhere.
     static constexpr bool kRestorationModeAvailable = false;
 

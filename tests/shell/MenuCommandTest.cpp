@@ -318,7 +318,7 @@ TEST_F(MenuCommandTest, ChosenFromThePopupACommandRunsOnceThePopupHasClosed)
     EXPECT_TRUE(ui.calls.empty());
 }
 
-TEST(HelpFileTest, InstalledCopyFirstThenTheSourceTree)
+TEST(HelpFileTest, InstalledCopyFirstThenTheSourceTreeOfTheBuild)
 {
     namespace fs = std::filesystem;
     const test::TempFolder root;
@@ -327,28 +327,33 @@ TEST(HelpFileTest, InstalledCopyFirstThenTheSourceTree)
         fs::create_directories(file.parent_path());
         test::WriteBytes(file.string(), "<html></html>");
     };
-    const std::string bin = (base / "prefix" / "bin").string();
+    const fs::path build = base / "build";
+    const fs::path sourceHelp = base / "source" / "data" / "help";
+    const HelpFolders folders{"../share/kalvora", build.string(), sourceHelp.string()};
+    const std::string bin = (build / "src").string();
+    const std::string installedBin = (base / "usr" / "bin").string();
     fs::create_directories(bin);
+    fs::create_directories(installedBin);
 
-    HelpLocation none = FindHelpFile(bin);
+    HelpLocation none = FindHelpFile(bin, folders);
     EXPECT_FALSE(none.found);
-    EXPECT_EQ(none.expected, (base / "prefix" / "share" / "kalvora" / "Kalvo.html").string());
+    EXPECT_EQ(none.expected, (build / "share" / "kalvora" / "Kalvo.html").string());
 
-    // A build folder outside its source tree finds the tree through its cache.
-    const fs::path source = base / "source";
-    make(source / "data" / "help" / "Kalvo.html");
-    const fs::path build = base / "prefix";
-    test::WriteBytes((build / "CMakeCache.txt").string(),
-                     "# cache\nCMAKE_HOME_DIRECTORY:INTERNAL=" + source.string() + "\n");
-    EXPECT_EQ(FindHelpFile(bin).found, (source / "data" / "help" / "Kalvo.html").string());
+    // A program run from its build folder finds the document of the tree it was built from; an
+    // installed one that lost its copy names that copy.
+    make(sourceHelp / "Kalvo.html");
+    EXPECT_EQ(FindHelpFile(bin, folders).found, (sourceHelp / "Kalvo.html").string());
+    const HelpLocation installed = FindHelpFile(installedBin, folders);
+    EXPECT_FALSE(installed.found);
+    EXPECT_EQ(installed.expected, (base / "usr" / "share" / "kalvora" / "Kalvo.html").string());
 
-    // A folder above the program that holds the document itself comes first.
-    make(base / "prefix" / "bin" / "data" / "help" / "Kalvo.html");
-    EXPECT_EQ(FindHelpFile(bin).found,
-              (base / "prefix" / "bin" / "data" / "help" / "Kalvo.html").string());
+    make(build / "share" / "kalvora" / "Kalvo.html");
+    EXPECT_EQ(FindHelpFile(bin, folders).found, none.expected);
 
-    make(base / "prefix" / "share" / "kalvora" / "Kalvo.html");
-    EXPECT_EQ(FindHelpFile(bin).found, none.expected);
+    // This test program is of the build, so the build's own folders lead to this tree's document.
+    const std::optional<std::string> ours = FindHelpFile(ProgramDir()).found;
+    ASSERT_TRUE(ours);
+    EXPECT_TRUE(ours->ends_with("/data/help/Kalvo.html")) << *ours;
 }
 
 } // namespace
