@@ -1,3 +1,4 @@
+#include "support/Files.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -72,8 +73,7 @@ class CtlUsersTest : public ::testing::Test {
 protected:
     std::string Install(const std::string& fixture, const std::string& as)
     {
-        WriteBytes(home / as, ReadBytes(DataFile(fixture)));
-        return home / as;
+        return CopyDataFile(fixture, home / as);
     }
 
     TempFolder home;

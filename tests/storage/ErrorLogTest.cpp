@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F(ErrorLogTest, ErrorBlockDescribesTheAccessedFile)
         const std::string accessed = home / "Kalvo.KVD";
         std::remove(accessed.c_str());
         if (c.fixture != nullptr)
-            WriteBytes(accessed, ReadBytes(DataFile(c.fixture)));
+            CopyDataFile(c.fixture, accessed);
         std::remove(log.LogPath().c_str());
         {
             auto opened = log.OpenLog();

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "storage/UserFiles.h"
 #include "storage/UserRecordCodec.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ class PasswordLegacyTest : public ::testing::Test {
 protected:
     PasswordLegacyTest() : locations(home.Path(), currentUser), files(PosixFiles(), locations)
     {
-        WriteBytes(home / "Users.sys", ReadBytes(DataFile("users_legacy.sys")));
-        WriteBytes(home / "Group.sys", ReadBytes(DataFile("users_legacy_groups.sys")));
+        CopyDataFile("users_legacy.sys", home / "Users.sys");
+        CopyDataFile("users_legacy_groups.sys", home / "Group.sys");
     }
 
     TempFolder home;

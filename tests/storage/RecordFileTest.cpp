@@ -7,6 +7,7 @@
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Files.h"
 #include "support/RecordingUi.h"
 #include "support/TempFolder.h"
 
@@ -100,7 +101,7 @@ protected:
     }
 
     std::string Path() const { return locations.DataPath("Kalvo.KVD"); }
-    void Put(const std::string& fixture) { WriteBytes(Path(), ReadBytes(DataFile(fixture))); }
+    void Put(const std::string& fixture) { CopyDataFile(fixture, Path()); }
     void PutRecords(const std::vector<DayRecord>& records)
     {
         std::string bytes;

@@ -4,6 +4,7 @@
 #include "base/PasswordDigest.h"
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,7 @@ protected:
     // Puts a fixture from tests/data into the program folder under its usual name.
     std::string Install(const std::string& fixture, const std::string& as)
     {
-        WriteBytes(home / as, ReadBytes(DataFile(fixture)));
-        return home / as;
+        return CopyDataFile(fixture, home / as);
     }
 
     TempFolder home;

@@ -1,5 +1,6 @@
 #include "support/KalvoProcess.h"
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <csignal>

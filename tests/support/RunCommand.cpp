@@ -1,5 +1,6 @@
 #include "support/RunCommand.h"
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <cstdlib>
