@@ -1,4 +1,5 @@
 #include "support/Files.h"
+#include "support/RecordBuilders.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -59,14 +60,6 @@ std::optional<Rows> ParseCsv(const std::string& text)
         }
     }
     return rows;
-}
-
-std::string TeamMessage()
-{
-    std::string message = "Say \"hi\", team,\r\nまた明日。";
-    for (int i = 0; i < 256 - 22; ++i)
-        message += "あ";
-    return message;
 }
 
 class CtlUsersTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "storage/DayRecordCodec.h"
 #include "support/KalvoProcess.h"
+#include "support/RecordBuilders.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -129,7 +130,7 @@ TEST(BadFiles, GarbageDatesAndNegativeValuesAreKeptAndMeasuringGoesOn)
     huge.Date = {std::numeric_limits<std::int32_t>::min(), 0, 0, 0, 0, 0};
     DayRecord today = huge; // today's record already at the limits
     today.Date = Today();
-    const std::string bytes = PackDayRecord(garbage) + PackDayRecord(huge) + PackDayRecord(today);
+    const std::string bytes = PackDayRecords({garbage, huge, today});
     WriteBytes(PersonalFile(home), bytes);
 
     const std::string journal = RunOnce(home, "記録できる上限に達したため");
@@ -303,10 +304,7 @@ void ExpectSound(const std::string& home, int ranSeconds)
     ASSERT_GE(bytes.size(), kDayRecordSize);
     const DayRecord today =
         UnpackDayRecord(std::string_view(bytes).substr(bytes.size() - kDayRecordSize));
-    int sum = 0;
-    for (const auto h : today.Hour)
-        sum += h;
-    EXPECT_EQ(today.Time, sum);
+    EXPECT_EQ(today.Time, HourSum(today));
     EXPECT_GE(time - today.Time, 0) << "the store is written before the record file";
     EXPECT_LE(time - today.Time, 2);
 }

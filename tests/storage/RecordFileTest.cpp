@@ -8,6 +8,7 @@
 #include "storage/ErrorLog.h"
 #include "support/FaultyFileSystem.h"
 #include "support/Files.h"
+#include "support/RecordBuilders.h"
 #include "support/RecordingUi.h"
 #include "support/TempFolder.h"
 
@@ -104,10 +105,7 @@ protected:
     void Put(const std::string& fixture) { CopyDataFile(fixture, Path()); }
     void PutRecords(const std::vector<DayRecord>& records)
     {
-        std::string bytes;
-        for (const auto& r : records)
-            bytes += PackDayRecord(r);
-        WriteBytes(Path(), bytes);
+        WriteBytes(Path(), PackDayRecords(records));
     }
     std::uint64_t Size() const { return std::filesystem::file_size(Path()); }
     std::string LogText() const
@@ -376,12 +374,6 @@ TEST_F(RecordFileTest, TheSaveMemoFollowsChangesToTheFile)
     const DayRecord today = Day(2024, 3, 1, 100);
     const std::vector<DayRecord> five = {Day(2024, 2, 26), Day(2024, 2, 27), Day(2024, 2, 28),
                                          Day(2024, 2, 29), today};
-    const auto bytesOf = [](const std::vector<DayRecord>& records) {
-        std::string bytes;
-        for (const auto& r : records)
-            bytes += PackDayRecord(r);
-        return bytes;
-    };
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -393,7 +385,7 @@ TEST_F(RecordFileTest, TheSaveMemoFollowsChangesToTheFile)
         {"file replaced, same size",
          [&] {
              ASSERT_TRUE(fs.ReplaceAll(
-                 Path(), bytesOf({Day(2024, 3, 1, 7), five[1], five[2], five[3], today})));
+                 Path(), PackDayRecords({Day(2024, 3, 1, 7), five[1], five[2], five[3], today})));
          },
          1},
         {"file truncated", [&] { std::filesystem::resize_file(Path(), 3 * 78); }, 4},

@@ -2,6 +2,7 @@
 #include "storage/SqliteSettingsStore.h"
 #include "base/ValueText.h"
 #include "support/FaultySettingsStore.h"
+#include "support/RecordBuilders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 using namespace kalvora;
 using kalvora::test::FaultySettingsStore;
 using kalvora::test::TempFolder;
+using kalvora::test::User;
 
 namespace {
 
@@ -58,15 +60,6 @@ const std::vector<std::string> kUnitKeys = {
 };
 const std::vector<std::string> kPublicKeys = {"Version",       "Path",        "Time",
                                               "StartingTimes", "EndingTimes", "Completed"};
-
-UserRecord User(std::string name, std::uint8_t mode, std::string group = {})
-{
-    UserRecord u;
-    u.Name = std::move(name);
-    u.AccessMode = mode;
-    u.GroupName = std::move(group);
-    return u;
-}
 
 // Every field away from its default.
 SystemRecord SampleSystem()

@@ -5,6 +5,7 @@
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
 #include "support/Files.h"
+#include "support/RecordBuilders.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -96,10 +97,7 @@ std::string StoredBytes(std::string bytes, std::size_t recordSize, std::size_t o
                         PasswordKind kind)
 {
     for (std::size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) {
-        std::uint32_t raw = 0;
-        for (int i = 3; i >= 0; --i)
-            raw = raw << 8 | static_cast<unsigned char>(bytes[at + offset + static_cast<std::size_t>(i)]);
-        const auto value = static_cast<std::int32_t>(raw);
+        const std::int32_t value = Int32At(bytes, at + offset);
         if (!IsClearPassword(value))
             continue;
         const auto digest = static_cast<std::uint32_t>(DigestPassword(value, kind));
@@ -111,20 +109,12 @@ std::string StoredBytes(std::string bytes, std::size_t recordSize, std::size_t o
 
 std::string StoredUsers(const std::string& bytes)
 {
-    return StoredBytes(bytes, 151, 131, PasswordKind::User);
+    return StoredBytes(bytes, kUserRecordLength, kUserPassWordAt, PasswordKind::User);
 }
 
 std::string StoredGroups(const std::string& bytes)
 {
-    return StoredBytes(bytes, 650, 132, PasswordKind::Group);
-}
-
-std::string TeamMessage()
-{
-    std::string message = "Say \"hi\", team,\r\nまた明日。"; // 22 characters
-    for (int i = 0; i < 256 - 22; ++i)
-        message += "あ";
-    return message;
+    return StoredBytes(bytes, kGroupRecordLength, kGroupEntryPassWordAt, PasswordKind::Group);
 }
 
 } // namespace
