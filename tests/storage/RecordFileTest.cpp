@@ -2,10 +2,10 @@
 
 #include "base/Cp932.h"
 #include "storage/Locations.h"
-#include "platform/Clock.h"
-#include "platform/UserName.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
+#include "support/FakeClock.h"
+#include "support/FakeSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
@@ -35,17 +35,6 @@ using namespace kalvora;
 using namespace kalvora::test;
 
 namespace {
-
-class FixedClock : public Clock {
-public:
-    ClockMark Now() override { return {2024, 3, 1, 9, 3, 7}; }
-    std::int64_t TickCountMs() override { return 0; }
-};
-
-class FixedUser : public UserNameSource {
-public:
-    std::string UserName() override { return "taro"; }
-};
 
 DayRecord Day(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t time = 0)
 {
@@ -117,8 +106,8 @@ protected:
     UserRecord user;
     Locations locations{home.Path(), user};
     FaultyFileSystem fs;
-    FixedClock clock;
-    FixedUser userName;
+    FakeClock clock{{2024, 3, 1, 9, 3, 7}, 0};
+    FixedUserName userName{"taro"};
     ErrorLog log{fs, locations, clock, userName};
     RecordingUi ui;
     SystemRecord system;

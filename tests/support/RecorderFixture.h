@@ -2,7 +2,6 @@
 
 #include "runtime/Recorder.h"
 #include "platform/SoundPlayer.h"
-#include "platform/UserName.h"
 #include "storage/SqliteSettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/FakeSystem.h"
@@ -16,15 +15,6 @@
 #include <vector>
 
 namespace kalvora::test {
-
-class FixedUserName final : public UserNameSource {
-public:
-    explicit FixedUserName(std::string name) : m_name(std::move(name)) {}
-    std::string UserName() override { return m_name; }
-
-private:
-    std::string m_name;
-};
 
 // Records every request to the sound side as a line.
 class RecordingSound final : public SoundPlayer {
