@@ -5,6 +5,7 @@
 #include "storage/UserRecordCodec.h"
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,13 @@ namespace {
 
 // users_legacy.sys: 花子 with the clear password 12345678, Jiro with the new-user 0.
 // users_legacy_groups.sys: Team with the clear entry password 24681357.
-class PasswordLegacyTest : public ::testing::Test {
+class PasswordLegacyTest : public UserFilesFixture {
 protected:
-    PasswordLegacyTest() : locations(home.Path(), currentUser), files(PosixFiles(), locations)
+    PasswordLegacyTest()
     {
         CopyDataFile("users_legacy.sys", home / "Users.sys");
         CopyDataFile("users_legacy_groups.sys", home / "Group.sys");
     }
-
-    TempFolder home;
-    UserRecord currentUser;
-    Locations locations;
-    UserFiles files;
 };
 
 TEST_F(PasswordLegacyTest, AClearUserPasswordIsAcceptedAndDigestedOnTheNextSave)

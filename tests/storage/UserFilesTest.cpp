@@ -6,6 +6,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,8 @@ namespace {
 const std::string kYamada = "山田";
 const std::string kSystem = "ｼｽﾃﾑ";
 
-class UserFilesTest : public ::testing::Test {
+class UserFilesTest : public UserFilesFixture {
 protected:
-    UserFilesTest() : locations(home.Path(), currentUser), files(PosixFiles(), locations) {}
-
     std::string Users() const { return home / "Users.sys"; }
     std::string Groups() const { return home / "Group.sys"; }
 
@@ -34,11 +33,6 @@ protected:
     {
         return CopyDataFile(fixture, home / as);
     }
-
-    TempFolder home;
-    UserRecord currentUser;
-    Locations locations;
-    UserFiles files;
 };
 
 UserRecord Yamada()

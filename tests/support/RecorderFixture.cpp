@@ -1,16 +1,13 @@
 #include "support/RecorderFixture.h"
 
-#include <stdexcept>
+#include "support/StoreFixture.h"
 
 namespace kalvora::test {
 
 RecorderWorld::RecorderWorld(std::string user, ClockMark now)
     : userName(user), clock(now), names(std::move(user))
 {
-    auto opened = SqliteSettingsStore::Open(home / "Registry.db");
-    if (!opened)
-        throw std::runtime_error(opened.error().description);
-    sqlite = std::move(*opened);
+    sqlite = OpenStore(home / "Registry.db");
     store = std::make_unique<FaultySettingsStore>(*sqlite);
     Restart();
 }
