@@ -33,24 +33,8 @@ struct Measuring {
         }
     }
 
-    void Start()
-    {
-        const EntryResult entry = PrepareStart(world.rec());
-        ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
-        StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
-        tick = std::make_unique<MeasurementTick>(
-            world.state(), world.rec().locations, world.rec().registry, world.rec().records,
-            TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
-                         world.freeSpace, world.activeWindow});
-    }
-
-    void Run(int seconds)
-    {
-        for (int i = 0; i < seconds * 2; ++i) {
-            world.clock.AdvanceMs(500);
-            tick->OnTimer();
-        }
-    }
+    void Start() { StartMeasuring(world, tick); }
+    void Run(int seconds) { RunTimer(world, *tick, seconds); }
 
     bool Shown(const std::string& part) const
     {

@@ -18,33 +18,10 @@ class Measurement : public ::testing::Test {
 protected:
     RecorderWorld world;
 
-    void Start()
-    {
-        const EntryResult entry = PrepareStart(world.rec());
-        ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
-        StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
-        m_tick = std::make_unique<MeasurementTick>(
-            world.state(), world.rec().locations, world.rec().registry, world.rec().records,
-            TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
-                         world.freeSpace, world.activeWindow});
-    }
+    void Start() { StartMeasuring(world, m_tick); }
+    std::string Run(int seconds) { return RunTimer(world, *m_tick, seconds); }
 
-    // Runs the 500 ms timer for that many seconds of both clocks.
-    std::string Run(int seconds)
-    {
-        std::string caption;
-        for (int i = 0; i < seconds * 2; ++i) {
-            world.clock.AdvanceMs(500);
-            caption = m_tick->OnTimer();
-        }
-        return caption;
-    }
-
-    bool Shown(const std::string& line) const
-    {
-        const auto& m = world.ui.messages;
-        return std::find(m.begin(), m.end(), line) != m.end();
-    }
+    bool Shown(const std::string& line) const { return HasLine(world.ui.messages, line); }
 
     std::unique_ptr<MeasurementTick> m_tick;
 };
