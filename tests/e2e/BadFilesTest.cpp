@@ -10,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,32 +20,20 @@ using namespace kalvora::test;
 
 namespace {
 
-std::string UserName()
-{
-    const passwd* pw = getpwuid(geteuid());
-    return pw != nullptr ? pw->pw_name : "";
-}
-
 std::string SystemSection()
 {
-    return "Personal\\" + UserName() + "\\System";
-}
-
-std::string Reg(const TempFolder& home, const std::string& section, const std::string& key)
-{
-    auto r = RunCtl(home.Path(), {"reg", "get", section, key});
-    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+    return "Personal\\" + ProcessUserName() + "\\System";
 }
 
 int RegInt(const TempFolder& home, const std::string& section, const std::string& key)
 {
-    const std::string text = Reg(home, section, key);
+    const std::string text = RegGet(home.Path(), section, key);
     return text.empty() ? -1 : std::stoi(text);
 }
 
 std::string PersonalFile(const TempFolder& home)
 {
-    return home / ("Personal/" + UserName() + "/Kalvo.KVD");
+    return home / ("Personal/" + ProcessUserName() + "/Kalvo.KVD");
 }
 
 // The names in the program folder that start with `prefix`.
@@ -79,8 +66,8 @@ std::string RunOnce(const TempFolder& home, const std::string& waitFor = {})
 void ExpectMeasured(const TempFolder& home, int atLeast = 1)
 {
     EXPECT_GE(RegInt(home, SystemSection(), "Time"), atLeast);
-    EXPECT_EQ(Reg(home, SystemSection(), "Completed"), "True");
-    EXPECT_EQ(Reg(home, "PublicSystem", "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), SystemSection(), "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Completed"), "True");
 }
 
 ClockMark Today()
@@ -96,7 +83,7 @@ ClockMark Today()
 TEST(BadFiles, ATruncatedRecordFileIsKeptAsideToldAndMeasuredOn)
 {
     TempFolder home;
-    std::filesystem::create_directories(home / ("Personal/" + UserName()));
+    std::filesystem::create_directories(home / ("Personal/" + ProcessUserName()));
     const std::string original = ReadBytes(DataFile("rec_partial.KVD")); // 100 bytes
     WriteBytes(PersonalFile(home), original);
 
@@ -118,7 +105,7 @@ TEST(BadFiles, ATruncatedRecordFileIsKeptAsideToldAndMeasuredOn)
 TEST(BadFiles, GarbageDatesAndNegativeValuesAreKeptAndMeasuringGoesOn)
 {
     TempFolder home;
-    std::filesystem::create_directories(home / ("Personal/" + UserName()));
+    std::filesystem::create_directories(home / ("Personal/" + ProcessUserName()));
     DayRecord garbage;
     garbage.Time = -500;
     garbage.Times = -3;
@@ -299,7 +286,7 @@ void ExpectSound(const std::string& home, int ranSeconds)
                                                              section + "' and key = 'Time'"));
     EXPECT_GE(time, ranSeconds - 3);
     EXPECT_LE(time, ranSeconds + 1);
-    const std::string bytes = ReadBytes(home + "Personal/" + UserName() + "/Kalvo.KVD");
+    const std::string bytes = ReadBytes(home + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_EQ(bytes.size() % kDayRecordSize, 0U);
     ASSERT_GE(bytes.size(), kDayRecordSize);
     const DayRecord today =
@@ -351,7 +338,8 @@ TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
     }
-    const std::string before = ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD");
+    const std::string before =
+        ReadBytes(disk.Home() + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_TRUE(disk.Remount("ro"));
     const std::vector<std::string> env{"KALVORA_HOME=" + disk.Home(), "QT_QPA_PLATFORM=offscreen"};
     const auto refused = RunCommand("/usr/bin/timeout", {"20", KALVO_PATH}, env);
@@ -361,7 +349,7 @@ TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
     EXPECT_NE(refused.out.find(disk.Home() + "Registry.db"), std::string::npos) << refused.out;
 
     ASSERT_TRUE(disk.Remount("rw"));
-    EXPECT_EQ(ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD"), before);
+    EXPECT_EQ(ReadBytes(disk.Home() + "Personal/" + ProcessUserName() + "/Kalvo.KVD"), before);
     const auto started = std::chrono::steady_clock::now();
     {
         KalvoProcess kalvo(KALVO_PATH, disk.Home(), disk.Home() + "journal.txt");
@@ -369,7 +357,8 @@ TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
         ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
     }
     EXPECT_EQ(Sql(disk.Home() + "Registry.db", "PRAGMA integrity_check"), "ok");
-    const std::string after = ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD");
+    const std::string after =
+        ReadBytes(disk.Home() + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_EQ(after.size(), before.size());
     const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - started);
