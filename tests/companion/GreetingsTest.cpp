@@ -1,4 +1,5 @@
 #include "companion/Greetings.h"
+#include "support/Draws.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,11 @@
 #include <vector>
 
 using namespace kalvora;
+using kalvora::test::Draws;
 
 namespace {
 
 const std::string kCongratulation = "　おめでとうございます！！";
-
-// Replays the given draws in order; running out is a test fault.
-UniformRandom Draws(std::vector<float> values)
-{
-    return [values = std::move(values), next = std::size_t{0}]() mutable {
-        EXPECT_LT(next, values.size()) << "more draws than expected";
-        return next < values.size() ? values[next++] : 0.0F;
-    };
-}
 
 ClockMark At(std::int32_t month, std::int32_t hour, std::int32_t minute = 0)
 {

@@ -1,10 +1,10 @@
 #include "platform/DdeEndpoint.h"
+#include "support/Environment.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,7 +15,9 @@
 
 using namespace kalvora;
 using kalvora::test::CommandResult;
+using kalvora::test::ExpectCtlFailure;
 using kalvora::test::RunCtl;
+using kalvora::test::ScopedEnvironment;
 using kalvora::test::TempFolder;
 using kalvora::test::WriteBytes;
 
@@ -76,19 +78,7 @@ private:
 
 class CtlDdeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            m_oldRuntime = old;
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_oldRuntime)
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    void SetUp() override { m_environment.Set("XDG_RUNTIME_DIR", m_runtime.Path()); }
 
     CommandResult Dde(const std::vector<std::string>& args)
     {
@@ -101,17 +91,8 @@ protected:
         EXPECT_TRUE(PrepareDdeSocketFolder(DdeSocketFolder()));
         return DdeSocketPath(m_home.Path());
     }
-    // One line "kalvoctl: ..." on stderr, nothing on stdout, a non-zero status.
-    static void ExpectFailure(const CommandResult& r, const std::string& part)
-    {
-        EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(r.err.starts_with("kalvoctl: ")) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-        EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
-    }
 
-    std::optional<std::string> m_oldRuntime;
+    ScopedEnvironment m_environment;
     TempFolder m_runtime;
     TempFolder m_home;
 };
@@ -121,21 +102,21 @@ protected:
 TEST_F(CtlDdeTest, AMissingServerIsAClearError)
 {
     // No socket folder yet; then a folder without the socket; then a socket nobody listens on.
-    ExpectFailure(Dde({"request"}), "Kalvora が動いていません");
+    ExpectCtlFailure(Dde({"request"}), "Kalvora が動いていません");
     const std::string path = SocketPath();
-    ExpectFailure(Dde({"poke", "writepublic"}), "Kalvora が動いていません");
+    ExpectCtlFailure(Dde({"poke", "writepublic"}), "Kalvora が動いていません");
     const int stale = BindAt(path);
     ASSERT_GE(stale, 0);
     ::close(stale);
-    ExpectFailure(Dde({"request"}), "Kalvora が動いていません");
-    ExpectFailure(Dde({"poke", "writepublic"}), m_home.Path());
+    ExpectCtlFailure(Dde({"request"}), "Kalvora が動いていません");
+    ExpectCtlFailure(Dde({"poke", "writepublic"}), m_home.Path());
 }
 
 TEST_F(CtlDdeTest, WrongArgumentsShowTheUsage)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {}, {"poke"}, {"poke", "a", "b"}, {"request", "x"}, {"peek"}})
-        ExpectFailure(Dde(args), "使い方: kalvoctl dde");
+        ExpectCtlFailure(Dde(args), "使い方: kalvoctl dde");
 }
 
 TEST_F(CtlDdeTest, PokeAndRequestTalkTheProtocol)
@@ -160,7 +141,7 @@ TEST_F(CtlDdeTest, PokeAndRequestTalkTheProtocol)
         EXPECT_EQ(r.status, c.status) << c.sent << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.sent;
         if (c.status != 0)
-            ExpectFailure(r, "kalvoctl: Kalvora が");
+            ExpectCtlFailure(r, "kalvoctl: Kalvora が");
         ::unlink(DdeSocketPath(m_home.Path()).c_str());
     }
 }

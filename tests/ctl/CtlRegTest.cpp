@@ -11,6 +11,7 @@
 using namespace kalvora;
 using kalvora::test::CommandResult;
 using kalvora::test::Exists;
+using kalvora::test::ExpectCtlFailure;
 using kalvora::test::ReadBytes;
 using kalvora::test::RunCtl;
 using kalvora::test::TempFolder;
@@ -32,16 +33,6 @@ protected:
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
     }
-    // One line "kalvoctl: ..." on stderr, nothing on stdout, a non-zero status.
-    void ExpectFailure(const CommandResult& r, const std::string& part)
-    {
-        EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(r.err.starts_with("kalvoctl: ")) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-        EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
-    }
-
     TempFolder m_home;
     std::string m_db = m_home / "Registry.db";
 };
@@ -79,8 +70,8 @@ TEST_F(CtlRegTest, DeleteAKeyOrASectionWithItsSubsections)
     EXPECT_EQ(Reg({"list", "Personal\\taro\\System"}).out, "MSG=True\n");
 
     Ok({"delete", "Personal\\taro"});
-    ExpectFailure(Reg({"list", "Personal\\taro\\System"}), "Personal\\taro\\System");
-    ExpectFailure(Reg({"list", "Personal\\taro\\Diaries"}), "Personal\\taro\\Diaries");
+    ExpectCtlFailure(Reg({"list", "Personal\\taro\\System"}), "Personal\\taro\\System");
+    ExpectCtlFailure(Reg({"list", "Personal\\taro\\Diaries"}), "Personal\\taro\\Diaries");
     EXPECT_EQ(Reg({"list", "Personal\\taro2\\System"}).out, "Time=1\n");
     // A section holding only subsections exists and lists nothing.
     const CommandResult parent = Reg({"list", "Personal"});
@@ -109,7 +100,7 @@ TEST_F(CtlRegTest, MistakesAreOneLineErrors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-        ExpectFailure(Reg(c.args), c.part);
+        ExpectCtlFailure(Reg(c.args), c.part);
     }
     EXPECT_EQ(Reg({"get", "PublicSystem", "Time"}).out, "5\n");
 }
@@ -120,7 +111,7 @@ TEST_F(CtlRegTest, ReadingOrDeletingNeverCreatesTheDatabase)
                                                                   {"get", "PublicSystem", "Time"},
                                                                   {"delete", "PublicSystem"}}) {
         SCOPED_TRACE(args[0]);
-        ExpectFailure(Reg(args), "設定ストアがありません");
+        ExpectCtlFailure(Reg(args), "設定ストアがありません");
         EXPECT_FALSE(Exists(m_db));
     }
 }
@@ -135,7 +126,7 @@ TEST_F(CtlRegTest, ADamagedDatabaseIsReportedAndLeftAsItWas)
                                                {"set", "PublicSystem", "Time", "1"},
                                                {"delete", "PublicSystem"}}) {
         SCOPED_TRACE(args[0]);
-        ExpectFailure(Reg(args), "file is not a database");
+        ExpectCtlFailure(Reg(args), "file is not a database");
         EXPECT_EQ(ReadBytes(m_db), garbage);
     }
 }

@@ -1,3 +1,5 @@
+#include "support/Files.h"
+#include "support/RecordBuilders.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -60,20 +62,11 @@ std::optional<Rows> ParseCsv(const std::string& text)
     return rows;
 }
 
-std::string TeamMessage()
-{
-    std::string message = "Say \"hi\", team,\r\nまた明日。";
-    for (int i = 0; i < 256 - 22; ++i)
-        message += "あ";
-    return message;
-}
-
 class CtlUsersTest : public ::testing::Test {
 protected:
     std::string Install(const std::string& fixture, const std::string& as)
     {
-        WriteBytes(home / as, ReadBytes(DataFile(fixture)));
-        return home / as;
+        return CopyDataFile(fixture, home / as);
     }
 
     TempFolder home;

@@ -1,5 +1,6 @@
 #include "storage/DayRecordCodec.h"
 #include "support/KalvoProcess.h"
+#include "support/RecordBuilders.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,32 +20,20 @@ using namespace kalvora::test;
 
 namespace {
 
-std::string UserName()
-{
-    const passwd* pw = getpwuid(geteuid());
-    return pw != nullptr ? pw->pw_name : "";
-}
-
 std::string SystemSection()
 {
-    return "Personal\\" + UserName() + "\\System";
-}
-
-std::string Reg(const TempFolder& home, const std::string& section, const std::string& key)
-{
-    auto r = RunCtl(home.Path(), {"reg", "get", section, key});
-    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+    return "Personal\\" + ProcessUserName() + "\\System";
 }
 
 int RegInt(const TempFolder& home, const std::string& section, const std::string& key)
 {
-    const std::string text = Reg(home, section, key);
+    const std::string text = RegGet(home.Path(), section, key);
     return text.empty() ? -1 : std::stoi(text);
 }
 
 std::string PersonalFile(const TempFolder& home)
 {
-    return home / ("Personal/" + UserName() + "/Kalvo.KVD");
+    return home / ("Personal/" + ProcessUserName() + "/Kalvo.KVD");
 }
 
 // The names in the program folder that start with `prefix`.
@@ -78,8 +66,8 @@ std::string RunOnce(const TempFolder& home, const std::string& waitFor = {})
 void ExpectMeasured(const TempFolder& home, int atLeast = 1)
 {
     EXPECT_GE(RegInt(home, SystemSection(), "Time"), atLeast);
-    EXPECT_EQ(Reg(home, SystemSection(), "Completed"), "True");
-    EXPECT_EQ(Reg(home, "PublicSystem", "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), SystemSection(), "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Completed"), "True");
 }
 
 ClockMark Today()
@@ -95,7 +83,7 @@ ClockMark Today()
 TEST(BadFiles, ATruncatedRecordFileIsKeptAsideToldAndMeasuredOn)
 {
     TempFolder home;
-    std::filesystem::create_directories(home / ("Personal/" + UserName()));
+    std::filesystem::create_directories(home / ("Personal/" + ProcessUserName()));
     const std::string original = ReadBytes(DataFile("rec_partial.KVD")); // 100 bytes
     WriteBytes(PersonalFile(home), original);
 
@@ -117,7 +105,7 @@ TEST(BadFiles, ATruncatedRecordFileIsKeptAsideToldAndMeasuredOn)
 TEST(BadFiles, GarbageDatesAndNegativeValuesAreKeptAndMeasuringGoesOn)
 {
     TempFolder home;
-    std::filesystem::create_directories(home / ("Personal/" + UserName()));
+    std::filesystem::create_directories(home / ("Personal/" + ProcessUserName()));
     DayRecord garbage;
     garbage.Time = -500;
     garbage.Times = -3;
@@ -129,7 +117,7 @@ TEST(BadFiles, GarbageDatesAndNegativeValuesAreKeptAndMeasuringGoesOn)
     huge.Date = {std::numeric_limits<std::int32_t>::min(), 0, 0, 0, 0, 0};
     DayRecord today = huge; // today's record already at the limits
     today.Date = Today();
-    const std::string bytes = PackDayRecord(garbage) + PackDayRecord(huge) + PackDayRecord(today);
+    const std::string bytes = PackDayRecords({garbage, huge, today});
     WriteBytes(PersonalFile(home), bytes);
 
     const std::string journal = RunOnce(home, "記録できる上限に達したため");
@@ -298,15 +286,12 @@ void ExpectSound(const std::string& home, int ranSeconds)
                                                              section + "' and key = 'Time'"));
     EXPECT_GE(time, ranSeconds - 3);
     EXPECT_LE(time, ranSeconds + 1);
-    const std::string bytes = ReadBytes(home + "Personal/" + UserName() + "/Kalvo.KVD");
+    const std::string bytes = ReadBytes(home + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_EQ(bytes.size() % kDayRecordSize, 0U);
     ASSERT_GE(bytes.size(), kDayRecordSize);
     const DayRecord today =
         UnpackDayRecord(std::string_view(bytes).substr(bytes.size() - kDayRecordSize));
-    int sum = 0;
-    for (const auto h : today.Hour)
-        sum += h;
-    EXPECT_EQ(today.Time, sum);
+    EXPECT_EQ(today.Time, HourSum(today));
     EXPECT_GE(time - today.Time, 0) << "the store is written before the record file";
     EXPECT_LE(time - today.Time, 2);
 }
@@ -353,7 +338,8 @@ TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
     }
-    const std::string before = ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD");
+    const std::string before =
+        ReadBytes(disk.Home() + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_TRUE(disk.Remount("ro"));
     const std::vector<std::string> env{"KALVORA_HOME=" + disk.Home(), "QT_QPA_PLATFORM=offscreen"};
     const auto refused = RunCommand("/usr/bin/timeout", {"20", KALVO_PATH}, env);
@@ -363,7 +349,7 @@ TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
     EXPECT_NE(refused.out.find(disk.Home() + "Registry.db"), std::string::npos) << refused.out;
 
     ASSERT_TRUE(disk.Remount("rw"));
-    EXPECT_EQ(ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD"), before);
+    EXPECT_EQ(ReadBytes(disk.Home() + "Personal/" + ProcessUserName() + "/Kalvo.KVD"), before);
     const auto started = std::chrono::steady_clock::now();
     {
         KalvoProcess kalvo(KALVO_PATH, disk.Home(), disk.Home() + "journal.txt");
@@ -371,7 +357,8 @@ TEST(DiskFull, AReadOnlyProgramFolderIsToldAndUsedAgainOnceWritable)
         ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
     }
     EXPECT_EQ(Sql(disk.Home() + "Registry.db", "PRAGMA integrity_check"), "ok");
-    const std::string after = ReadBytes(disk.Home() + "Personal/" + UserName() + "/Kalvo.KVD");
+    const std::string after =
+        ReadBytes(disk.Home() + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_EQ(after.size(), before.size());
     const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - started);

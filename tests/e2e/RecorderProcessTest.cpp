@@ -24,24 +24,12 @@ public:
     }
 };
 
-std::string Reg(const TempFolder& home, const std::string& section, const std::string& key)
-{
-    auto r = RunCtl(home.Path(), {"reg", "get", section, key});
-    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
-}
-
-std::string UserName()
-{
-    auto r = RunCommand("/usr/bin/id", {"-un"});
-    return r.out.substr(0, r.out.size() - 1);
-}
-
 } // namespace
 
 TEST(RecorderProcess, CountsAndEndsNormallyOnSigterm)
 {
     TempFolder home;
-    const std::string system = "Personal\\" + UserName() + "\\System";
+    const std::string system = "Personal\\" + ProcessUserName() + "\\System";
     {
         Recorder kalvo(home);
         ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
@@ -49,13 +37,14 @@ TEST(RecorderProcess, CountsAndEndsNormallyOnSigterm)
         EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
         EXPECT_NE(kalvo.Journal().find("ご使用時間は "), std::string::npos);
     }
-    EXPECT_EQ(Reg(home, "PublicSystem", "Completed"), "True");
-    EXPECT_EQ(Reg(home, system, "Completed"), "True");
-    EXPECT_EQ(Reg(home, system, "StartingTimes"), "1");
-    EXPECT_EQ(Reg(home, system, "EndingTimes"), "1");
-    EXPECT_GE(std::stoi(Reg(home, system, "Time")), 2);
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), system, "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), system, "StartingTimes"), "1");
+    EXPECT_EQ(RegGet(home.Path(), system, "EndingTimes"), "1");
+    EXPECT_GE(std::stoi(RegGet(home.Path(), system, "Time")), 2);
 
-    auto records = RunCtl(home.Path(), {"records", home / ("Personal/" + UserName() + "/Kalvo.KVD")});
+    auto records =
+        RunCtl(home.Path(), {"records", home / ("Personal/" + ProcessUserName() + "/Kalvo.KVD")});
     EXPECT_EQ(records.status, 0);
     EXPECT_EQ(std::count(records.out.begin(), records.out.end(), '\n'), 2) << records.out;
 }
@@ -69,15 +58,15 @@ TEST(RecorderProcess, AKilledRunIsReportedAsSystemDownAtTheNextStart)
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_EQ(kalvo.Stop(SIGKILL, 10), -1);
     }
-    EXPECT_EQ(Reg(home, "PublicSystem", "Completed"), "False");
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Completed"), "False");
     {
         Recorder kalvo(home);
         EXPECT_TRUE(kalvo.WaitFor("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。", 20))
             << kalvo.Journal();
         EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0);
     }
-    EXPECT_EQ(Reg(home, "PublicSystem", "StartingTimes"), "2");
-    EXPECT_EQ(Reg(home, "PublicSystem", "EndingTimes"), "1");
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "StartingTimes"), "2");
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "EndingTimes"), "1");
 }
 
 TEST(RecorderProcess, ASecondCopyForTheSameFolderEndsAtOnce)

@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace kalvora;
+using kalvora::test::Reap;
 using kalvora::test::TempFolder;
 
 extern char** environ;
@@ -52,15 +54,6 @@ Child ClaimInChild(const std::string& folder, bool stay)
         code = -2;
     ::close(fds[0]);
     return {pid, code};
-}
-
-void Reap(pid_t pid, int signo)
-{
-    if (signo != 0)
-        ::kill(pid, signo);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
 }
 
 } // namespace

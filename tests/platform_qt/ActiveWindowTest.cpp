@@ -86,10 +86,7 @@ public:
     {
         if (m_pid <= 0)
             return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        kalvora::test::Reap(m_pid, SIGTERM);
         m_pid = -1;
     }
 
@@ -445,31 +442,11 @@ void ExpectQtTitleOn(const std::string& display)
     kalvora::test::WriteBytes(scratch / "lsan.supp", "leak:libdbus-1.so\n");
 
     // The copy gets its own environment; ours has the offscreen platform for the other tests.
-    const std::vector<std::pair<const char*, std::string>> env = {
-        {"DISPLAY", display},
-        {"QT_QPA_PLATFORM", "xcb"},
-        {"KALVORA_TEST_QT_TITLE", "1"},
-        {"LSAN_OPTIONS", "suppressions=" + scratch / "lsan.supp"},
-    };
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    for (const auto& [name, value] : env) {
-        const char* old = std::getenv(name);
-        saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.c_str(), 1);
-    }
-    for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
-        const char* old = std::getenv(name);
-        saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::unsetenv(name);
-    }
     const auto result = kalvora::test::RunCommand(
-        "/proc/self/exe", {"--gtest_filter=PlatformActiveWindowQt.ShowsJapaneseTitle"});
-    for (const auto& [name, value] : saved) {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
+        "/proc/self/exe", {"--gtest_filter=PlatformActiveWindowQt.ShowsJapaneseTitle"},
+        {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "KALVORA_TEST_QT_TITLE=1",
+         "LSAN_OPTIONS=suppressions=" + scratch / "lsan.supp", "WAYLAND_DISPLAY",
+         "XDG_SESSION_TYPE"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("SKIPPED"), std::string::npos) << result.out;

@@ -14,11 +14,6 @@ using namespace kalvora::test;
 
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 bool HasStart(const std::vector<std::string>& lines, const std::string& start)
 {
     return std::any_of(lines.begin(), lines.end(),
@@ -213,7 +208,7 @@ TEST(DdeCommands, SystemDownClosesTheSoundAndEndsWithoutTheNormalEnd)
     w.world.ui.messages.clear();
     w.world.Restart();
     StartMeasurement(w.world.rec(), w.world.host, PrepareStart(w.world.rec()).countersTakenOver);
-    EXPECT_TRUE(Has(w.world.ui.messages,
-                    "前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。"
-                    "ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。"));
+    EXPECT_TRUE(HasLine(w.world.ui.messages,
+                        "前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。"
+                        "ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。"));
 }

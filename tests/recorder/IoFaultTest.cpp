@@ -4,6 +4,7 @@
 #include "recorder/MeasurementTick.h"
 #include "recorder/Startup.h"
 #include "storage/DayRecordCodec.h"
+#include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,32 +28,13 @@ struct Measuring {
     explicit Measuring(std::uint8_t mode = 0)
     {
         if (mode != 0) {
-            UserRecord user;
-            user.Name = world.userName;
-            user.AccessMode = mode;
-            user.GroupName = mode == 2 ? "Team" : "";
-            EXPECT_TRUE(world.rec().users.WriteUser(user));
+            EXPECT_TRUE(
+                world.rec().users.WriteUser(User(world.userName, mode, mode == 2 ? "Team" : "")));
         }
     }
 
-    void Start()
-    {
-        const EntryResult entry = PrepareStart(world.rec());
-        ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
-        StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
-        tick = std::make_unique<MeasurementTick>(
-            world.state(), world.rec().locations, world.rec().registry, world.rec().records,
-            TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
-                         world.freeSpace, world.activeWindow});
-    }
-
-    void Run(int seconds)
-    {
-        for (int i = 0; i < seconds * 2; ++i) {
-            world.clock.AdvanceMs(500);
-            tick->OnTimer();
-        }
-    }
+    void Start() { StartMeasuring(world, tick); }
+    void Run(int seconds) { RunTimer(world, *tick, seconds); }
 
     bool Shown(const std::string& part) const
     {
@@ -80,15 +62,9 @@ std::vector<DayRecord> WholeRecords(const std::string& path)
 {
     const std::string bytes = Exists(path) ? ReadBytes(path) : std::string();
     EXPECT_EQ(bytes.size() % kDayRecordSize, 0U) << path;
-    std::vector<DayRecord> records;
-    for (std::size_t at = 0; at + kDayRecordSize <= bytes.size(); at += kDayRecordSize) {
-        const DayRecord r = UnpackDayRecord(std::string_view(bytes).substr(at, kDayRecordSize));
-        int sum = 0;
-        for (const auto h : r.Hour)
-            sum += h;
-        EXPECT_EQ(r.Time, sum) << path << " record " << at / kDayRecordSize + 1;
-        records.push_back(r);
-    }
+    const std::vector<DayRecord> records = UnpackDayRecords(bytes);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].Time, HourSum(records[i])) << path << " record " << i + 1;
     return records;
 }
 

@@ -2,7 +2,7 @@
 #include "recorder/MeasurementTick.h"
 #include "recorder/Startup.h"
 #include "platform/TickSecond.h"
-#include "storage/DayRecordCodec.h"
+#include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,53 +18,13 @@ class Measurement : public ::testing::Test {
 protected:
     RecorderWorld world;
 
-    void Start()
-    {
-        const EntryResult entry = PrepareStart(world.rec());
-        ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
-        StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
-        m_tick = std::make_unique<MeasurementTick>(
-            world.state(), world.rec().locations, world.rec().registry, world.rec().records,
-            TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
-                         world.freeSpace, world.activeWindow});
-    }
+    void Start() { StartMeasuring(world, m_tick); }
+    std::string Run(int seconds) { return RunTimer(world, *m_tick, seconds); }
 
-    // Runs the 500 ms timer for that many seconds of both clocks.
-    std::string Run(int seconds)
-    {
-        std::string caption;
-        for (int i = 0; i < seconds * 2; ++i) {
-            world.clock.AdvanceMs(500);
-            caption = m_tick->OnTimer();
-        }
-        return caption;
-    }
-
-    std::vector<DayRecord> Records(const std::string& path) const
-    {
-        const std::string bytes = ReadBytes(path);
-        std::vector<DayRecord> out;
-        for (std::size_t at = 0; at + kDayRecordSize <= bytes.size(); at += kDayRecordSize)
-            out.push_back(UnpackDayRecord(std::string_view(bytes).substr(at, kDayRecordSize)));
-        return out;
-    }
-
-    bool Shown(const std::string& line) const
-    {
-        const auto& m = world.ui.messages;
-        return std::find(m.begin(), m.end(), line) != m.end();
-    }
+    bool Shown(const std::string& line) const { return HasLine(world.ui.messages, line); }
 
     std::unique_ptr<MeasurementTick> m_tick;
 };
-
-int HourSum(const DayRecord& r)
-{
-    int sum = 0;
-    for (auto h : r.Hour)
-        sum += h;
-    return sum;
-}
 
 } // namespace
 
@@ -83,7 +43,7 @@ TEST_F(Measurement, AFirstStartRegistersTheUserAndCountsEverySecond)
     // Windows has run for an hour and overlap is 5 minutes: the caption counts from this start.
     EXPECT_EQ(caption, "0：00：10 経過");
 
-    const auto days = Records(world.PersonalFile());
+    const auto days = ReadDayRecords(world.PersonalFile());
     ASSERT_EQ(days.size(), 1U);
     EXPECT_EQ(days[0].Time, 10);
     EXPECT_EQ(days[0].Times, 1);
@@ -126,7 +86,7 @@ TEST_F(Measurement, MidnightBooksTheLastSecondsToHour23BeforeTheNewDay)
     Start();
     world.state().CurrentSystem.MSG = true;
     Run(12);
-    const auto days = Records(world.PersonalFile());
+    const auto days = ReadDayRecords(world.PersonalFile());
     ASSERT_EQ(days.size(), 2U);
     EXPECT_EQ(days[0].Hour[23], days[0].Time);
     EXPECT_EQ(days[0].Date.Year, 2024);
@@ -149,7 +109,7 @@ TEST_F(Measurement, AClockJumpOfWholeDaysToTheSameMinuteStartsNoNewDay)
     Run(2);
     world.clock.JumpWall(2 * 86400);
     Run(2);
-    EXPECT_EQ(Records(world.PersonalFile()).size(), 1U);
+    EXPECT_EQ(ReadDayRecords(world.PersonalFile()).size(), 1U);
 }
 
 TEST_F(Measurement, TimeEventsFireByKeyAtAMinuteChange)
@@ -264,7 +224,7 @@ TEST_F(Measurement, ASecondStartReportsTheSystemDownAndTheTotals)
     EXPECT_TRUE(Shown("そのうち、正常終了が 0 回ですからシステムダウンは 1 回起こっています。"));
     EXPECT_TRUE(Shown("記録されている使用時間は 5 秒ですから、約 0.00 時間ということになりますね。"));
     EXPECT_TRUE(Shown("記録ファイルサイズはただ今 78B で、1日分のデータが格納されています。"));
-    const auto days = Records(world.PersonalFile());
+    const auto days = ReadDayRecords(world.PersonalFile());
     ASSERT_EQ(days.size(), 1U);
     EXPECT_EQ(days[0].Times, 2);
     EXPECT_EQ(world.state().CurrentPublicSystem.StartingTimes, 2);
@@ -320,7 +280,7 @@ TEST_F(Measurement, AFailingRecordFileIsToldOnceAndCaughtUp)
     EXPECT_EQ(world.ui.boxes.size(), 1U) << "one report, not one per second";
     world.files.Heal();
     Run(1);
-    const auto days = Records(world.PersonalFile());
+    const auto days = ReadDayRecords(world.PersonalFile());
     ASSERT_EQ(days.size(), 1U);
     EXPECT_EQ(days[0].Time, 6) << "the seconds counted while writing failed are not lost";
     EXPECT_TRUE(Shown("記録ファイルへの書き込みが回復しました。"));

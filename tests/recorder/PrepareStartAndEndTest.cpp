@@ -2,6 +2,7 @@
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
 #include "platform/TickSecond.h"
+#include "support/Draws.h"
 #include "support/RecorderFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@
 
 using namespace kalvora;
 using namespace kalvora::test;
-
-namespace {
-
-bool Has(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-UniformRandom Draws(std::vector<float> values)
-{
-    auto at = std::make_shared<std::size_t>(0);
-    return [values, at] { return values[(*at)++ % values.size()]; };
-}
-
-} // namespace
 
 TEST(RunTime, TextShowsOnlyThePartsThatAreNotZero)
 {
@@ -74,10 +60,10 @@ TEST(Ending, TheNormalEndIsRecordedAndTheNextStartReportsNoSystemDown)
     RecorderWorld world;
     StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
     world.clock.Advance(7503);
-    EndMeasurement(world.rec(), world.host, Draws({0.5F}));
+    EndMeasurement(world.rec(), world.host, Draws({0.5F}, AfterLastDraw::Repeat));
     EXPECT_EQ(world.host.calls.back(), "untray");
-    EXPECT_TRUE(Has(world.ui.messages, "ご使用時間は 2時間05分03秒(7503秒）でした。"));
-    EXPECT_TRUE(Has(world.ui.messages, "ご利用誠にありがとうございました。")); // MSG is off
+    EXPECT_TRUE(HasLine(world.ui.messages, "ご使用時間は 2時間05分03秒(7503秒）でした。"));
+    EXPECT_TRUE(HasLine(world.ui.messages, "ご利用誠にありがとうございました。")); // MSG is off
 
     auto pub = world.rec().registry.ReadPublicSystem();
     ASSERT_TRUE(pub);
@@ -108,7 +94,7 @@ TEST(Ending, FarewellDrawsAndTheRareLetter)
         RecorderWorld world;
         StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
         world.state().CurrentSystem.MSG = true;
-        EndMeasurement(world.rec(), world.host, Draws(c.draws));
+        EndMeasurement(world.rec(), world.host, Draws(c.draws, AfterLastDraw::Repeat));
         EXPECT_EQ(world.ui.messages.back().rfind(c.starts, 0), 0U) << world.ui.messages.back();
         const std::string letter = ReadBytes(world.home / "ピヨより.txt");
         EXPECT_EQ(!letter.empty(), c.letter);
@@ -140,7 +126,7 @@ TEST(Entry, DeleteListRemovesOnlyProgramFilesAndStopsAtAnEmptyLine)
     EXPECT_EQ(ReadBytes(other + "target.txt"), "precious");
     EXPECT_TRUE(Exists(other + "Kalvo.cnt"));
     EXPECT_FALSE(Exists(world.home / "Delete.lst"));
-    EXPECT_TRUE(Has(world.ui.messages, "前のファイルを削除しました。"));
+    EXPECT_TRUE(HasLine(world.ui.messages, "前のファイルを削除しました。"));
     EXPECT_NE(ReadBytes(world.home / "LogFile.log").find("diary.txt"), std::string::npos);
 }
 
@@ -171,8 +157,10 @@ TEST(Entry, VersionStepByStoredVersion)
         auto pub = world.rec().registry.ReadPublicSystem();
         ASSERT_TRUE(pub);
         EXPECT_EQ(pub->Version, c.versionAfter) << (c.stored ? c.stored : "none");
-        EXPECT_EQ(Has(world.ui.messages, "スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・"),
-                  c.startupLine);
+        EXPECT_EQ(
+            HasLine(world.ui.messages,
+                    "スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・"),
+            c.startupLine);
     }
 }
 

@@ -3,13 +3,13 @@
 #include "platform/DdeEndpoint.h"
 #include "recorder/Startup.h"
 #include "platform/SingleInstance.h"
+#include "support/Environment.h"
 #include "support/RecorderFixture.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <poll.h>
@@ -109,8 +109,6 @@ class DdeServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            m_oldRuntime = old;
         UseRuntime(m_runtime);
         auto claim = SingleInstance::Claim(m_world.home.Path());
         ASSERT_TRUE(claim);
@@ -119,24 +117,17 @@ protected:
         ASSERT_TRUE(listening) << listening.error().description;
     }
 
-    void TearDown() override
-    {
-        m_server.Close();
-        if (m_oldRuntime)
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    void TearDown() override { m_server.Close(); }
 
-    static void UseRuntime(const TempFolder& folder)
+    void UseRuntime(const TempFolder& folder)
     {
-        ::setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+        m_environment.Set("XDG_RUNTIME_DIR", folder.Path());
     }
 
     std::string Home() const { return m_world.home.Path(); }
     std::string Socket() const { return m_server.SocketPath(); }
 
-    std::optional<std::string> m_oldRuntime;
+    ScopedEnvironment m_environment;
     TempFolder m_runtime;
     RecorderWorld m_world;
     std::vector<std::pair<int, std::function<void()>>> m_waits; // run by the test

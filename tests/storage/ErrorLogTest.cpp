@@ -2,9 +2,10 @@
 
 #include "base/Cp932.h"
 #include "storage/Locations.h"
-#include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/UserName.h"
+#include "support/FakeClock.h"
+#include "support/FakeSystem.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ using namespace kalvora;
 using namespace kalvora::test;
 
 namespace {
-
-class FixedClock : public Clock {
-public:
-    ClockMark Now() override { return {1996, 5, 25, 9, 3, 7}; }
-    std::int64_t TickCountMs() override { return 0; }
-};
-
-class FixedUser : public UserNameSource {
-public:
-    std::string UserName() override { return "taro"; }
-};
 
 const std::string kPreamble =
     "　このファイルは Windows95 環境外では表示か崩れる場合があります。なるべく Windows95 "
@@ -72,8 +62,8 @@ protected:
     TempFolder home;
     UserRecord user;
     Locations locations{home.Path(), user};
-    FixedClock clock;
-    FixedUser userName;
+    FakeClock clock{{1996, 5, 25, 9, 3, 7}, 0};
+    FixedUserName userName{"taro"};
     ErrorLog log{PosixFiles(), locations, clock, userName};
 };
 
@@ -125,7 +115,7 @@ TEST_F(ErrorLogTest, ErrorBlockDescribesTheAccessedFile)
         const std::string accessed = home / "Kalvo.KVD";
         std::remove(accessed.c_str());
         if (c.fixture != nullptr)
-            WriteBytes(accessed, ReadBytes(DataFile(c.fixture)));
+            CopyDataFile(c.fixture, accessed);
         std::remove(log.LogPath().c_str());
         {
             auto opened = log.OpenLog();

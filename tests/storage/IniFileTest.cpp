@@ -1,8 +1,8 @@
 #include "storage/IniFile.h"
 
-#include "base/Cp932.h"
 #include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <limits>
 
 using namespace kalvora;
+using kalvora::test::Cp932;
 using kalvora::test::DataFile;
 using kalvora::test::Exists;
 using kalvora::test::FaultyFileSystem;
@@ -19,11 +20,6 @@ using kalvora::test::TempFolder;
 using kalvora::test::WriteBytes;
 
 namespace {
-
-std::string Cp932(std::string_view utf8)
-{
-    return ToCp932(utf8).value();
-}
 
 // Replaces the one line `from` of the bytes with `to`.
 std::string WithLine(std::string bytes, const std::string& from, const std::string& to)

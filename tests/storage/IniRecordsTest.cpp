@@ -1,24 +1,20 @@
 #include "storage/IniRecords.h"
 
-#include "base/Cp932.h"
 #include "platform/FileSystem.h"
 #include "storage/IniFile.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace kalvora;
+using kalvora::test::Cp932;
 using kalvora::test::Exists;
 using kalvora::test::ReadBytes;
 using kalvora::test::TempFolder;
 using kalvora::test::WriteBytes;
 
 namespace {
-
-std::string Cp932(std::string_view utf8)
-{
-    return ToCp932(utf8).value();
-}
 
 SystemRecord SampleSystem()
 {

@@ -1,6 +1,7 @@
 #include "recorder/PrepareStart.h"
 #include "storage/Locations.h"
 #include "platform/FileSystem.h"
+#include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 #include "support/TempFolder.h"
 
@@ -10,19 +11,7 @@ using namespace kalvora;
 using kalvora::test::Exists;
 using kalvora::test::RecorderWorld;
 using kalvora::test::TempFolder;
-
-namespace {
-
-UserRecord User(std::string name, std::uint8_t mode, std::string group = {})
-{
-    UserRecord u;
-    u.Name = std::move(name);
-    u.AccessMode = mode;
-    u.GroupName = std::move(group);
-    return u;
-}
-
-} // namespace
+using kalvora::test::User;
 
 TEST(Locations, ResolveKindFollowsTheUsersMode)
 {

@@ -3,6 +3,9 @@
 #include "platform/FileSystem.h"
 #include "storage/UserFiles.h"
 #include "storage/UserRecordCodec.h"
+#include "support/Files.h"
+#include "support/RecordBuilders.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +18,15 @@ using namespace kalvora::test;
 
 namespace {
 
-constexpr std::size_t kUserPassWordAt = 131;
-constexpr std::size_t kGroupEntryPassWordAt = 132;
-
-std::int32_t Int32At(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return static_cast<std::int32_t>(bits);
-}
-
 // users_legacy.sys: 花子 with the clear password 12345678, Jiro with the new-user 0.
 // users_legacy_groups.sys: Team with the clear entry password 24681357.
-class PasswordLegacyTest : public ::testing::Test {
+class PasswordLegacyTest : public UserFilesFixture {
 protected:
-    PasswordLegacyTest() : locations(home.Path(), currentUser), files(PosixFiles(), locations)
+    PasswordLegacyTest()
     {
-        WriteBytes(home / "Users.sys", ReadBytes(DataFile("users_legacy.sys")));
-        WriteBytes(home / "Group.sys", ReadBytes(DataFile("users_legacy_groups.sys")));
+        CopyDataFile("users_legacy.sys", home / "Users.sys");
+        CopyDataFile("users_legacy_groups.sys", home / "Group.sys");
     }
-
-    TempFolder home;
-    UserRecord currentUser;
-    Locations locations;
-    UserFiles files;
 };
 
 TEST_F(PasswordLegacyTest, AClearUserPasswordIsAcceptedAndDigestedOnTheNextSave)

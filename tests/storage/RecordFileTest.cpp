@@ -2,11 +2,13 @@
 
 #include "base/Cp932.h"
 #include "storage/Locations.h"
-#include "platform/Clock.h"
-#include "platform/UserName.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
+#include "support/FakeClock.h"
+#include "support/FakeSystem.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Files.h"
+#include "support/RecordBuilders.h"
 #include "support/RecordingUi.h"
 #include "support/TempFolder.h"
 
@@ -33,17 +35,6 @@ using namespace kalvora;
 using namespace kalvora::test;
 
 namespace {
-
-class FixedClock : public Clock {
-public:
-    ClockMark Now() override { return {2024, 3, 1, 9, 3, 7}; }
-    std::int64_t TickCountMs() override { return 0; }
-};
-
-class FixedUser : public UserNameSource {
-public:
-    std::string UserName() override { return "taro"; }
-};
 
 DayRecord Day(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t time = 0)
 {
@@ -101,13 +92,10 @@ protected:
     }
 
     std::string Path() const { return locations.DataPath("Kalvo.KVD"); }
-    void Put(const std::string& fixture) { WriteBytes(Path(), ReadBytes(DataFile(fixture))); }
+    void Put(const std::string& fixture) { CopyDataFile(fixture, Path()); }
     void PutRecords(const std::vector<DayRecord>& records)
     {
-        std::string bytes;
-        for (const auto& r : records)
-            bytes += PackDayRecord(r);
-        WriteBytes(Path(), bytes);
+        WriteBytes(Path(), PackDayRecords(records));
     }
     std::uint64_t Size() const { return std::filesystem::file_size(Path()); }
     std::string LogText() const
@@ -119,8 +107,8 @@ protected:
     UserRecord user;
     Locations locations{home.Path(), user};
     FaultyFileSystem fs;
-    FixedClock clock;
-    FixedUser userName;
+    FakeClock clock{{2024, 3, 1, 9, 3, 7}, 0};
+    FixedUserName userName{"taro"};
     ErrorLog log{fs, locations, clock, userName};
     RecordingUi ui;
     SystemRecord system;
@@ -376,12 +364,6 @@ TEST_F(RecordFileTest, TheSaveMemoFollowsChangesToTheFile)
     const DayRecord today = Day(2024, 3, 1, 100);
     const std::vector<DayRecord> five = {Day(2024, 2, 26), Day(2024, 2, 27), Day(2024, 2, 28),
                                          Day(2024, 2, 29), today};
-    const auto bytesOf = [](const std::vector<DayRecord>& records) {
-        std::string bytes;
-        for (const auto& r : records)
-            bytes += PackDayRecord(r);
-        return bytes;
-    };
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -393,7 +375,7 @@ TEST_F(RecordFileTest, TheSaveMemoFollowsChangesToTheFile)
         {"file replaced, same size",
          [&] {
              ASSERT_TRUE(fs.ReplaceAll(
-                 Path(), bytesOf({Day(2024, 3, 1, 7), five[1], five[2], five[3], today})));
+                 Path(), PackDayRecords({Day(2024, 3, 1, 7), five[1], five[2], five[3], today})));
          },
          1},
         {"file truncated", [&] { std::filesystem::resize_file(Path(), 3 * 78); }, 4},

@@ -2,6 +2,8 @@
 #include "storage/SqliteSettingsStore.h"
 #include "base/ValueText.h"
 #include "support/FaultySettingsStore.h"
+#include "support/RecordBuilders.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,11 @@
 
 using namespace kalvora;
 using kalvora::test::FaultySettingsStore;
+using kalvora::test::OpenStore;
+using kalvora::test::SaveSetting;
+using kalvora::test::SettingKeys;
 using kalvora::test::TempFolder;
+using kalvora::test::User;
 
 namespace {
 
@@ -58,15 +64,6 @@ const std::vector<std::string> kUnitKeys = {
 };
 const std::vector<std::string> kPublicKeys = {"Version",       "Path",        "Time",
                                               "StartingTimes", "EndingTimes", "Completed"};
-
-UserRecord User(std::string name, std::uint8_t mode, std::string group = {})
-{
-    UserRecord u;
-    u.Name = std::move(name);
-    u.AccessMode = mode;
-    u.GroupName = std::move(group);
-    return u;
-}
 
 // Every field away from its default.
 SystemRecord SampleSystem()
@@ -118,14 +115,6 @@ template <typename T> Status StatusOf(const Result<T>& result)
     return {};
 }
 
-std::unique_ptr<SqliteSettingsStore> OpenStore(const std::string& path)
-{
-    auto opened = SqliteSettingsStore::Open(path);
-    if (!opened)
-        throw std::runtime_error(opened.error().description);
-    return std::move(*opened);
-}
-
 // The current user is a member; Locations is told of every change, as the recorder tells it.
 class RegistryRecordsTest : public ::testing::Test {
 protected:
@@ -133,11 +122,7 @@ protected:
 
     std::vector<std::string> Keys(const std::string& section)
     {
-        std::vector<std::string> keys;
-        if (auto values = Store().GetAllValues(section).value())
-            for (const auto& pair : *values)
-                keys.push_back(pair.first);
-        return keys;
+        return SettingKeys(Store(), section);
     }
     std::string Value(const std::string& section, const std::string& key)
     {
@@ -145,7 +130,7 @@ protected:
     }
     void Save(const std::string& section, const std::string& key, const std::string& value)
     {
-        ASSERT_TRUE(Store().SaveValue(section, key, value));
+        SaveSetting(Store(), section, key, value);
     }
 
     TempFolder m_folder;

@@ -1,5 +1,6 @@
 #include "storage/SqliteSettingsStore.h"
 #include "support/FaultySettingsStore.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ using namespace kalvora;
 using kalvora::test::Exists;
 using kalvora::test::FaultySettingsStore;
 using kalvora::test::ReadBytes;
+using kalvora::test::SaveSetting;
+using kalvora::test::SettingKeys;
 using kalvora::test::TempFolder;
 using kalvora::test::WriteBytes;
 
@@ -29,8 +32,7 @@ protected:
 
     void Save(const std::string& section, const std::string& key, const std::string& value)
     {
-        auto saved = Store().SaveValue(section, key, value);
-        ASSERT_TRUE(saved) << saved.error().description;
+        SaveSetting(Store(), section, key, value);
     }
 
     std::optional<SettingValues> All(const std::string& section)
@@ -42,11 +44,7 @@ protected:
 
     std::vector<std::string> Keys(const std::string& section)
     {
-        std::vector<std::string> keys;
-        if (auto values = All(section))
-            for (const auto& pair : *values)
-                keys.push_back(pair.first);
-        return keys;
+        return SettingKeys(Store(), section);
     }
 
     // Every section name still holding a value.

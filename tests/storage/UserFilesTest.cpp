@@ -4,6 +4,9 @@
 #include "base/PasswordDigest.h"
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Files.h"
+#include "support/RecordBuilders.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,24 +23,16 @@ namespace {
 const std::string kYamada = "山田";
 const std::string kSystem = "ｼｽﾃﾑ";
 
-class UserFilesTest : public ::testing::Test {
+class UserFilesTest : public UserFilesFixture {
 protected:
-    UserFilesTest() : locations(home.Path(), currentUser), files(PosixFiles(), locations) {}
-
     std::string Users() const { return home / "Users.sys"; }
     std::string Groups() const { return home / "Group.sys"; }
 
     // Puts a fixture from tests/data into the program folder under its usual name.
     std::string Install(const std::string& fixture, const std::string& as)
     {
-        WriteBytes(home / as, ReadBytes(DataFile(fixture)));
-        return home / as;
+        return CopyDataFile(fixture, home / as);
     }
-
-    TempFolder home;
-    UserRecord currentUser;
-    Locations locations;
-    UserFiles files;
 };
 
 UserRecord Yamada()
@@ -96,10 +91,7 @@ std::string StoredBytes(std::string bytes, std::size_t recordSize, std::size_t o
                         PasswordKind kind)
 {
     for (std::size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) {
-        std::uint32_t raw = 0;
-        for (int i = 3; i >= 0; --i)
-            raw = raw << 8 | static_cast<unsigned char>(bytes[at + offset + static_cast<std::size_t>(i)]);
-        const auto value = static_cast<std::int32_t>(raw);
+        const std::int32_t value = Int32At(bytes, at + offset);
         if (!IsClearPassword(value))
             continue;
         const auto digest = static_cast<std::uint32_t>(DigestPassword(value, kind));
@@ -111,20 +103,12 @@ std::string StoredBytes(std::string bytes, std::size_t recordSize, std::size_t o
 
 std::string StoredUsers(const std::string& bytes)
 {
-    return StoredBytes(bytes, 151, 131, PasswordKind::User);
+    return StoredBytes(bytes, kUserRecordLength, kUserPassWordAt, PasswordKind::User);
 }
 
 std::string StoredGroups(const std::string& bytes)
 {
-    return StoredBytes(bytes, 650, 132, PasswordKind::Group);
-}
-
-std::string TeamMessage()
-{
-    std::string message = "Say \"hi\", team,\r\nまた明日。"; // 22 characters
-    for (int i = 0; i < 256 - 22; ++i)
-        message += "あ";
-    return message;
+    return StoredBytes(bytes, kGroupRecordLength, kGroupEntryPassWordAt, PasswordKind::Group);
 }
 
 } // namespace

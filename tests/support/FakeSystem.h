@@ -4,6 +4,7 @@
 #include "platform/ActiveWindow.h"
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"
+#include "platform/UserName.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,15 @@ public:
 
     std::string title; // empty: no window, or none that can be known
     int calls = 0;
+};
+
+class FixedUserName final : public UserNameSource {
+public:
+    explicit FixedUserName(std::string name) : m_name(std::move(name)) {}
+    std::string UserName() override { return m_name; }
+
+private:
+    std::string m_name;
 };
 
 // Records what would have been opened; nothing is started.

@@ -1,9 +1,11 @@
 #include "support/KalvoProcess.h"
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +103,12 @@ int KalvoProcess::Stop(int signal, int seconds)
 std::string KalvoProcess::Journal() const
 {
     return Exists(m_journal) ? ReadBytes(m_journal) : std::string();
+}
+
+std::string ProcessUserName()
+{
+    const passwd* pw = getpwuid(geteuid());
+    return pw != nullptr ? pw->pw_name : "";
 }
 
 } // namespace kalvora::test

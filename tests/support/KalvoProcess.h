@@ -35,4 +35,7 @@ private:
     pid_t m_pid = -1;
 };
 
+// The user this process runs as, for whom the real recorder measures.
+std::string ProcessUserName();
+
 } // namespace kalvora::test

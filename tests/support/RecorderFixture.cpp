@@ -1,16 +1,17 @@
 #include "support/RecorderFixture.h"
 
-#include <stdexcept>
+#include "recorder/PrepareStart.h"
+#include "recorder/Startup.h"
+#include "support/StoreFixture.h"
+
+#include <gtest/gtest.h>
 
 namespace kalvora::test {
 
 RecorderWorld::RecorderWorld(std::string user, ClockMark now)
     : userName(user), clock(now), names(std::move(user))
 {
-    auto opened = SqliteSettingsStore::Open(home / "Registry.db");
-    if (!opened)
-        throw std::runtime_error(opened.error().description);
-    sqlite = std::move(*opened);
+    sqlite = OpenStore(home / "Registry.db");
     store = std::make_unique<FaultySettingsStore>(*sqlite);
     Restart();
 }
@@ -22,6 +23,27 @@ Recorder& RecorderWorld::Restart()
                                     sound,    launcher, freeSpace, activeWindow};
     recorder = std::make_unique<Recorder>(home.Path(), services);
     return *recorder;
+}
+
+void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick)
+{
+    const EntryResult entry = PrepareStart(world.rec());
+    ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
+    StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
+    tick = std::make_unique<MeasurementTick>(
+        world.state(), world.rec().locations, world.rec().registry, world.rec().records,
+        TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
+                     world.freeSpace, world.activeWindow});
+}
+
+std::string RunTimer(RecorderWorld& world, MeasurementTick& tick, int seconds)
+{
+    std::string caption;
+    for (int i = 0; i < seconds * 2; ++i) {
+        world.clock.AdvanceMs(500);
+        caption = tick.OnTimer();
+    }
+    return caption;
 }
 
 } // namespace kalvora::test

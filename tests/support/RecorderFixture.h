@@ -2,7 +2,7 @@
 
 #include "runtime/Recorder.h"
 #include "platform/SoundPlayer.h"
-#include "platform/UserName.h"
+#include "recorder/MeasurementTick.h"
 #include "storage/SqliteSettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/FakeSystem.h"
@@ -16,15 +16,6 @@
 #include <vector>
 
 namespace kalvora::test {
-
-class FixedUserName final : public UserNameSource {
-public:
-    explicit FixedUserName(std::string name) : m_name(std::move(name)) {}
-    std::string UserName() override { return m_name; }
-
-private:
-    std::string m_name;
-};
 
 // Records every request to the sound side as a line.
 class RecordingSound final : public SoundPlayer {
@@ -78,5 +69,11 @@ struct RecorderWorld {
     std::unique_ptr<FaultySettingsStore> store;
     std::unique_ptr<Recorder> recorder;
 };
+
+// Starts measuring as a start that may measure does, and makes the tick; fails the test when
+// the entry refuses, leaving `tick` empty.
+void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick);
+// Runs the 500 ms timer for that many seconds of both clocks; the caption it gave last.
+std::string RunTimer(RecorderWorld& world, MeasurementTick& tick, int seconds);
 
 } // namespace kalvora::test

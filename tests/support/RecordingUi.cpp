@@ -1,5 +1,7 @@
 #include "support/RecordingUi.h"
 
+#include <algorithm>
+
 namespace kalvora::test {
 namespace {
 
@@ -95,6 +97,11 @@ void RecordingUi::ResetPointer()
     pointerStack.clear();
     pointer = kPointerDefault;
     calls.emplace_back("ResetPointer");
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 } // namespace kalvora::test

@@ -41,4 +41,7 @@ public:
     void ResetPointer() override;
 };
 
+// Whether `line` is one of the lines, whole.
+bool HasLine(const std::vector<std::string>& lines, const std::string& line);
+
 } // namespace kalvora::test

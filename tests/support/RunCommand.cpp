@@ -1,7 +1,12 @@
 #include "support/RunCommand.h"
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -71,6 +76,30 @@ CommandResult RunCtl(const std::string& home, const std::vector<std::string>& ar
     std::vector<std::string> all{"--home", home};
     all.insert(all.end(), args.begin(), args.end());
     return RunCommand(KALVORACTL_PATH, all);
+}
+
+void ExpectCtlFailure(const CommandResult& r, const std::string& part)
+{
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("kalvoctl: ")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+}
+
+std::string RegGet(const std::string& home, const std::string& section, const std::string& key)
+{
+    auto r = RunCtl(home, {"reg", "get", section, key});
+    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+}
+
+void Reap(pid_t pid, int signal)
+{
+    if (signal != 0)
+        ::kill(pid, signal);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace kalvora::test

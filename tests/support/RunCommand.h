@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kalvora::test {
@@ -18,5 +19,15 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
 
 // kalvoctl with its program folder given by --home.
 CommandResult RunCtl(const std::string& home, const std::vector<std::string>& args);
+
+// A refusal of kalvoctl: one line "kalvoctl: ..." naming `part` on standard error, nothing on
+// standard output, a non-zero status.
+void ExpectCtlFailure(const CommandResult& r, const std::string& part);
+
+// `kalvoctl reg get`: the value without its line end; empty when nothing was printed.
+std::string RegGet(const std::string& home, const std::string& section, const std::string& key);
+
+// Sends the signal (none for 0) to a child and waits until it has ended.
+void Reap(pid_t pid, int signal);
 
 } // namespace kalvora::test

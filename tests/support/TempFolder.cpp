@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace kalvora::test {
 
@@ -21,29 +18,6 @@ TempFolder::~TempFolder()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string DataFile(const std::string& name)
-{
-    return std::string(KALVORA_TEST_DATA) + "/" + name;
 }
 
 } // namespace kalvora::test

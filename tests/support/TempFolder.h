@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Files.h"
+
 #include <string>
 
 namespace kalvora::test {
@@ -19,10 +21,5 @@ public:
 private:
     std::string m_path;
 };
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-std::string DataFile(const std::string& name);
 
 } // namespace kalvora::test
