@@ -276,15 +276,27 @@ std::string Sql(const std::string& db, const std::string& query)
     return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
 }
 
+// The run time the recorder told at its end ("(8秒）でした。"); -1 when it told none.
+int ToldRunSeconds(const std::string& journal)
+{
+    const auto end = journal.find("秒）でした。");
+    const auto open = journal.rfind('(', end);
+    if (end == std::string::npos || open == std::string::npos)
+        return -1;
+    return std::stoi(journal.substr(open + 1, end - open - 1));
+}
+
 // What a run on a failing disk must leave: a sound store, whole records, the seconds kept.
-void ExpectSound(const std::string& home, int ranSeconds)
+// Every second of the run is booked but the one the end interrupts, which the tick had not
+// counted yet.
+void ExpectSound(const std::string& home, int ranSeconds, int toldSeconds)
 {
     EXPECT_EQ(Sql(home + "Registry.db", "PRAGMA integrity_check"), "ok");
     const std::string section = SystemSection();
     const int time = std::stoi(Sql(home + "Registry.db", "select value from registry where "
                                                          "section = '" +
                                                              section + "' and key = 'Time'"));
-    EXPECT_GE(time, ranSeconds - 3);
+    EXPECT_GE(time, toldSeconds - 1);
     EXPECT_LE(time, ranSeconds + 1);
     const std::string bytes = ReadBytes(home + "Personal/" + ProcessUserName() + "/Kalvo.KVD");
     ASSERT_EQ(bytes.size() % kDayRecordSize, 0U);
@@ -304,6 +316,7 @@ TEST(DiskFull, AFullDiskIsToldAndTheCountCatchesUpOnceThereIsRoom)
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     const auto started = std::chrono::steady_clock::now();
+    int toldSeconds = -1;
     {
         KalvoProcess kalvo(KALVO_PATH, disk.Home(), disk.Home() + "journal.txt");
         ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
@@ -314,6 +327,8 @@ TEST(DiskFull, AFullDiskIsToldAndTheCountCatchesUpOnceThereIsRoom)
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         ASSERT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
         const std::string journal = kalvo.Journal();
+        toldSeconds = ToldRunSeconds(journal);
+        EXPECT_GT(toldSeconds, 0) << journal;
         EXPECT_NE(journal.find("書き込めません"), std::string::npos) << journal;
         if (journal.find("計測の記録を設定ストアに書き込めません。") != std::string::npos) {
             EXPECT_NE(journal.find("設定ストアへの書き込みが回復しました。"), std::string::npos)
@@ -322,7 +337,7 @@ TEST(DiskFull, AFullDiskIsToldAndTheCountCatchesUpOnceThereIsRoom)
     }
     const auto ran = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - started);
-    ExpectSound(disk.Home(), static_cast<int>(ran.count()));
+    ExpectSound(disk.Home(), static_cast<int>(ran.count()), toldSeconds);
 }
 
 // The message box that says the store cannot be opened reaches the message window before
