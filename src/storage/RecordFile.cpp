@@ -1,8 +1,6 @@
 #include "storage/RecordFile.h"
 
-#include "runtime/Ui.h"
 #include "storage/DayRecordCodec.h"
-#include "storage/ErrorLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,12 +9,10 @@
 namespace kalvora {
 namespace {
 
-constexpr std::int64_t kRecordLength = static_cast<std::int64_t>(kDayRecordSize);
 // 65536 records (5 MB) per read: every real file is one read, a huge one stays bounded.
 constexpr std::uint64_t kScanChunkRecords = 65536;
 // The tick writes two files (personal and unit); a few more cost nothing.
 constexpr std::size_t kMemoEntries = 4;
-constexpr const char* kOwner = "fMain";
 
 std::uint64_t WholeRecords(std::uint64_t size)
 {
@@ -57,9 +53,8 @@ Result<std::unique_ptr<File>> OpenForRecords(FileSystem& fs, const std::string& 
 
 } // namespace
 
-RecordFile::RecordFile(FileSystem& fs, const Locations& locations, Ui& ui, ErrorLog& log,
-                       const SystemRecord& currentSystem)
-    : m_fs(fs), m_locations(locations), m_ui(ui), m_log(log), m_currentSystem(currentSystem)
+RecordFile::RecordFile(FileSystem& fs, const Locations& locations, RecordFailureSink& failures)
+    : m_fs(fs), m_locations(locations), m_failures(failures)
 {
 }
 
@@ -300,39 +295,6 @@ std::int32_t RecordFile::SaveDayRecord(const DayRecord& record, MeasureKind kind
 {
     auto result = TrySaveDayRecord(record, kind, path);
     return Settle(result) ? *result : 0;
-}
-
-void RecordFile::ReportFailure(const RecordFailure& failure)
-{
-    const std::string procedure =
-        failure.operation == RecordOperation::Read ? "ReadRecord" : "WriteRecord";
-    const std::string cause = std::to_string(failure.error.code) + ":" + failure.error.description;
-    std::string text = cause + "\r\n" + procedure +
-                       " ﾌﾟﾛｼｰｼﾞｬ でエラーが発生しました。エラーログに書き出しましたので、"
-                       "参考にして修正してください。";
-
-    std::optional<Error> logFailure;
-    const auto note = [&](const Status& status) {
-        if (!status && !logFailure)
-            logFailure = status.error();
-    };
-    {
-        auto log = m_log.OpenLog();
-        if (log) {
-            note(log->Write(procedure + " ﾌﾟﾛｼｰｼﾞｬでのエラーログです\r\n\r\n"));
-            note(m_log.WriteErrorBlock(*log, failure.path, failure.recordNumber, kRecordLength,
-                                       failure.error));
-            note(log->Write("\r\n"));
-        } else {
-            logFailure = log.error();
-        }
-    }
-    note(m_log.WriteTextSystem(m_currentSystem, procedure + " が要求したメモリーレジストリです"));
-    // The message promises a log entry; say so when there is none rather than lose the error.
-    if (logFailure)
-        text += "\r\nエラーログにも書き込めませんでした。(" + std::to_string(logFailure->code) +
-                ":" + logFailure->description + ")";
-    m_ui.MessageBox(kOwner, text, MsgStyle::OkOnly, kProgramTitle);
 }
 
 RecordFile::Memo* RecordFile::MemoFor(const FileId& id)

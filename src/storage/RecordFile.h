@@ -5,7 +5,6 @@
 #include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "storage/DayRecord.h"
-#include "storage/SystemRecords.h"
 
 #include <cstdint>
 #include <expected>
@@ -15,9 +14,6 @@
 #include <vector>
 
 namespace kalvora {
-
-class ErrorLog;
-class Ui;
 
 // A record number below 1 or beyond 2^31 - 1; the code random access used for it.
 inline constexpr int kCodeBadRecordNumber = 63;
@@ -35,6 +31,13 @@ struct RecordFailure {
 
 template <typename T> using RecordResult = std::expected<T, RecordFailure>;
 
+// Where the failures of the record file are told; the runtime shows and logs them.
+class RecordFailureSink {
+public:
+    virtual ~RecordFailureSink() = default;
+    virtual void RecordFailed(const RecordFailure& failure) = 0;
+};
+
 // The first record of a date; number 0 and a zero record when there is none.
 struct FoundRecord {
     std::int32_t number = 0;
@@ -43,9 +46,9 @@ struct FoundRecord {
 
 // The record file of a unit (Kalvo.KVD): fixed 78-byte day records, numbered from 1.
 //
-// ReadRecord, WriteRecord, FindRecord, GetDayRecord and SaveDayRecord tell the user of a failure
-// themselves (one message and one log entry per call) and return normally; LastFailure() says
-// whether the last of them failed. The Try forms only return the failure, for callers that
+// ReadRecord, WriteRecord, FindRecord, GetDayRecord and SaveDayRecord tell the sink of a failure
+// themselves (once per call) and return normally; LastFailure() says whether the last of them
+// failed. The Try forms only return the failure, for callers that
 // decide themselves when to report (ReportFailure).
 //
 // SaveDayRecord remembers where a date stands in a file (by file identity), so the tick's save
@@ -56,8 +59,7 @@ struct FoundRecord {
 // all writers of a file.
 class RecordFile {
 public:
-    RecordFile(FileSystem& fs, const Locations& locations, Ui& ui, ErrorLog& log,
-               const SystemRecord& currentSystem);
+    RecordFile(FileSystem& fs, const Locations& locations, RecordFailureSink& failures);
 
     std::string PathOf(MeasureKind kind, const std::optional<std::string>& path) const;
 
@@ -103,8 +105,8 @@ public:
     ReadAllRecords(MeasureKind kind = MeasureKind::CurrentUnit,
                    const std::optional<std::string>& path = std::nullopt);
 
-    // The message box and the error log entry of a failed ReadRecord or WriteRecord.
-    void ReportFailure(const RecordFailure& failure);
+    // Tells the sink, as a failed ReadRecord or WriteRecord does.
+    void ReportFailure(const RecordFailure& failure) { m_failures.RecordFailed(failure); }
 
 private:
     struct Memo {
@@ -128,9 +130,7 @@ private:
 
     FileSystem& m_fs;
     const Locations& m_locations;
-    Ui& m_ui;
-    ErrorLog& m_log;
-    const SystemRecord& m_currentSystem;
+    RecordFailureSink& m_failures;
     std::optional<RecordFailure> m_lastFailure;
     std::vector<Memo> m_memo;
 };
