@@ -5,6 +5,7 @@
 #include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "storage/DayRecord.h"
+#include "storage/FixedRecordFile.h"
 
 #include <cstdint>
 #include <expected>
@@ -14,22 +15,6 @@
 #include <vector>
 
 namespace kalvora {
-
-// A record number below 1 or beyond 2^31 - 1; the code random access used for it.
-inline constexpr int kCodeBadRecordNumber = 63;
-
-enum class RecordOperation { Read, Write };
-
-// A failed access, with what the error log and the message need: which procedure failed, on
-// which file and record.
-struct RecordFailure {
-    RecordOperation operation = RecordOperation::Read;
-    std::string path;
-    std::int64_t recordNumber = 0;
-    Error error;
-};
-
-template <typename T> using RecordResult = std::expected<T, RecordFailure>;
 
 // Where the failures of the record file are told; the runtime shows and logs them.
 class RecordFailureSink {
@@ -118,8 +103,10 @@ private:
         std::unique_ptr<File> file; // kept open for the next save
     };
 
-    RecordResult<FoundRecord> Scan(File& file, std::uint64_t size, const ClockMark& date,
-                                   const std::string& path);
+    FixedRecordFile Records(const std::string& path) const;
+    // The file kept open for `path`, or the file opened afresh; `size` its length.
+    RecordResult<RecordFileHandle> OpenForSave(const std::string& path, const ClockMark& date,
+                                               MeasureKind kind, std::uint64_t& size);
     Memo* MemoFor(const FileId& id);
     void Remember(const FileId& id, const ClockMark& date, std::int32_t number, std::uint64_t size,
                   const std::string& path, std::unique_ptr<File> file);
