@@ -3,6 +3,7 @@
 // and a search for a date that is not there.
 #include "storage/Locations.h"
 #include "runtime/NullUi.h"
+#include "runtime/RecordFailureReport.h"
 #include "runtime/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -159,7 +160,8 @@ struct Setup {
     NullUi ui;
     ErrorLog log{files, locations, SystemClock(), SystemUserName()};
     SystemRecord system;
-    RecordFile records{files, locations, ui, log, system};
+    RecordFailureReport report{log, ui, system};
+    RecordFile records{files, locations, report};
     std::string path;
     DayRecord today;
 };
@@ -190,7 +192,7 @@ void BM_SaveTodayLastFirstOfRun(benchmark::State& state)
 {
     Setup s(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        RecordFile fresh{s.files, s.locations, s.ui, s.log, s.system};
+        RecordFile fresh{s.files, s.locations, s.report};
         benchmark::DoNotOptimize(fresh.SaveDayRecord(s.today, MeasureKind::Personal, s.path));
     }
 }

@@ -1,5 +1,6 @@
 // A record file of arbitrary bytes: the codec and every read and save over it.
 #include "runtime/NullUi.h"
+#include "runtime/RecordFailureReport.h"
 #include "FuzzSupport.h"
 
 #include "storage/Locations.h"
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullUi ui;
     ErrorLog log(fs, locations, SystemClock(), SystemUserName());
     const SystemRecord system;
-    RecordFile records(fs, locations, ui, log, system);
+    RecordFailureReport report(log, ui, system);
+    RecordFile records(fs, locations, report);
 
     const auto whole = static_cast<std::int32_t>(size / kDayRecordSize);
     const auto count = records.CountRecords(MeasureKind::Personal);

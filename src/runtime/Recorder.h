@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/Locations.h"
+#include "runtime/RecordFailureReport.h"
 #include "runtime/RunState.h"
 #include "storage/ErrorLog.h"
 #include "storage/RecordFile.h"
@@ -50,8 +51,8 @@ public:
 struct Recorder {
     Recorder(std::string programFolder, const RecorderServices& s)
         : services(s), locations(std::move(programFolder), state.CurrentUser),
-          log(s.fs, locations, s.clock, s.userName),
-          records(s.fs, locations, s.ui, log, state.CurrentSystem), registry(s.store, locations),
+          log(s.fs, locations, s.clock, s.userName), recordFailures(log, s.ui, state.CurrentSystem),
+          records(s.fs, locations, recordFailures), registry(s.store, locations),
           users(s.fs, locations)
     {
     }
@@ -70,6 +71,7 @@ struct Recorder {
     RunState state;
     Locations locations;
     ErrorLog log;
+    RecordFailureReport recordFailures; // before records, which tells it
     RecordFile records;
     RegistryRecords registry;
     UserFiles users;

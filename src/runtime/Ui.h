@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ProgramTitle.h"
+
 #include <optional>
 #include <string>
 
@@ -32,8 +34,6 @@ inline constexpr int No = 7;
 
 inline constexpr int kPointerDefault = 0;
 inline constexpr int kPointerHourglass = 11;
-
-inline constexpr const char* kProgramTitle = "Kalvora";
 
 // Everything the logic needs to tell or ask the user. Windows implement it; tests record it.
 // An owner is the objectName of the asking window ("fMain", "fSysEdit", ...).

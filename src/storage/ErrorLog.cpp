@@ -1,8 +1,8 @@
 #include "storage/ErrorLog.h"
 
 #include "base/Cp932.h"
+#include "base/ProgramTitle.h"
 #include "storage/Locations.h"
-#include "runtime/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"

@@ -1,65 +1,24 @@
 #include "storage/RecordFile.h"
 
-#include "runtime/Ui.h"
 #include "storage/DayRecordCodec.h"
-#include "storage/ErrorLog.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <limits>
 
 namespace kalvora {
 namespace {
 
-constexpr std::int64_t kRecordLength = static_cast<std::int64_t>(kDayRecordSize);
-// 65536 records (5 MB) per read: every real file is one read, a huge one stays bounded.
-constexpr std::uint64_t kScanChunkRecords = 65536;
 // The tick writes two files (personal and unit); a few more cost nothing.
 constexpr std::size_t kMemoEntries = 4;
-constexpr const char* kOwner = "fMain";
 
-std::uint64_t WholeRecords(std::uint64_t size)
+auto OfDate(const ClockMark& date)
 {
-    return std::min<std::uint64_t>(
-        size / kDayRecordSize,
-        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
-}
-
-std::uint64_t OffsetOf(std::int64_t number)
-{
-    return static_cast<std::uint64_t>(number - 1) * kDayRecordSize;
-}
-
-Error BadRecordNumber()
-{
-    return Error{kCodeBadRecordNumber, "レコード番号が不正です。"};
-}
-
-std::unexpected<RecordFailure> Failed(RecordOperation operation, const std::string& path,
-                                      std::int64_t number, Error error)
-{
-    return std::unexpected(RecordFailure{operation, path, number, std::move(error)});
-}
-
-// Like a random-access open without an access clause: read and write, and read only when
-// the file may not be written.
-Result<std::unique_ptr<File>> OpenForRecords(FileSystem& fs, const std::string& path)
-{
-    auto file = fs.Open(path, OpenMode::ReadWriteCreate);
-    if (file ||
-        (file.error().code != EACCES && file.error().code != EROFS && file.error().code != EPERM))
-        return file;
-    auto readOnly = fs.Open(path, OpenMode::Read);
-    if (readOnly)
-        return readOnly;
-    return file;
+    return [&date](std::string_view bytes) { return SameDate(UnpackDayDate(bytes), date); };
 }
 
 } // namespace
 
-RecordFile::RecordFile(FileSystem& fs, const Locations& locations, Ui& ui, ErrorLog& log,
-                       const SystemRecord& currentSystem)
-    : m_fs(fs), m_locations(locations), m_ui(ui), m_log(log), m_currentSystem(currentSystem)
+RecordFile::RecordFile(FileSystem& fs, const Locations& locations, RecordFailureSink& failures)
+    : m_fs(fs), m_locations(locations), m_failures(failures)
 {
 }
 
@@ -68,27 +27,23 @@ std::string RecordFile::PathOf(MeasureKind kind, const std::optional<std::string
     return path ? *path : m_locations.DataPath("Kalvo.KVD", kind);
 }
 
+FixedRecordFile RecordFile::Records(const std::string& path) const
+{
+    return FixedRecordFile(m_fs, path, kDayRecordSize);
+}
+
 Result<std::int32_t> RecordFile::CountRecords(MeasureKind kind,
                                               const std::optional<std::string>& path)
 {
-    auto size = m_fs.FileSize(PathOf(kind, path));
-    if (!size)
-        return std::unexpected(size.error());
-    return static_cast<std::int32_t>(WholeRecords(size->value_or(0)));
+    return Records(PathOf(kind, path)).Count();
 }
 
 RecordResult<DayRecord> RecordFile::TryReadRecord(std::int32_t number, MeasureKind kind,
                                                   const std::optional<std::string>& path)
 {
-    const std::string target = PathOf(kind, path);
-    if (number < 1)
-        return Failed(RecordOperation::Read, target, number, BadRecordNumber());
-    auto file = OpenForRecords(m_fs, target);
-    if (!file)
-        return Failed(RecordOperation::Read, target, number, file.error());
-    auto bytes = (*file)->ReadAt(OffsetOf(number), kDayRecordSize);
+    auto bytes = Records(PathOf(kind, path)).Read(number);
     if (!bytes)
-        return Failed(RecordOperation::Read, target, number, bytes.error());
+        return std::unexpected(std::move(bytes.error()));
     return UnpackDayRecord(*bytes);
 }
 
@@ -96,68 +51,65 @@ RecordResult<void> RecordFile::TryWriteRecord(const DayRecord& record,
                                               std::optional<std::int32_t> number, MeasureKind kind,
                                               const std::optional<std::string>& path)
 {
-    const std::string target = PathOf(kind, path);
-    std::int64_t n = number.value_or(0);
+    const FixedRecordFile records = Records(PathOf(kind, path));
+    std::int64_t wanted = number.value_or(0);
     if (!number) {
-        auto count = CountRecords(kind, target);
+        auto count = records.Count();
         if (!count)
-            return Failed(RecordOperation::Write, target, 0, count.error());
-        n = static_cast<std::int64_t>(*count) + 1;
+            return std::unexpected(
+                RecordFailure{RecordOperation::Write, records.Path(), 0, count.error()});
+        wanted = static_cast<std::int64_t>(*count) + 1;
     }
-    if (n < 1 || n > std::numeric_limits<std::int32_t>::max())
-        return Failed(RecordOperation::Write, target, n, BadRecordNumber());
-    auto file = m_fs.Open(target, OpenMode::ReadWriteCreate);
+    auto n = CheckedRecordNumber(RecordOperation::Write, records.Path(), wanted);
+    if (!n)
+        return std::unexpected(std::move(n.error()));
+    auto file = records.Open(RecordAccess::Write, *n);
     if (!file)
-        return Failed(RecordOperation::Write, target, n, file.error());
-    const FileId id = (*file)->Id();
+        return std::unexpected(std::move(file.error()));
+    const FileId id = file->Id();
     if (const Memo* memo = MemoFor(id);
-        memo && (n < memo->number || (n == memo->number && !SameDate(record.Date, memo->date))))
+        memo && (*n < memo->number || (*n == memo->number && !SameDate(record.Date, memo->date))))
         Forget(id);
-    if (auto written = (*file)->WriteAt(OffsetOf(n), PackDayRecord(record)); !written)
-        return Failed(RecordOperation::Write, target, n, written.error());
-    return {};
-}
-
-RecordResult<FoundRecord> RecordFile::Scan(File& file, std::uint64_t size, const ClockMark& date,
-                                           const std::string& path)
-{
-    const std::uint64_t count = WholeRecords(size);
-    for (std::uint64_t first = 0; first < count; first += kScanChunkRecords) {
-        const std::uint64_t wanted = std::min(kScanChunkRecords, count - first);
-        auto bytes =
-            file.ReadAt(first * kDayRecordSize, static_cast<std::size_t>(wanted * kDayRecordSize));
-        if (!bytes)
-            return Failed(RecordOperation::Read, path, static_cast<std::int64_t>(first + 1),
-                          bytes.error());
-        const std::string_view view = *bytes;
-        const std::size_t whole = view.size() / kDayRecordSize;
-        for (std::size_t i = 0; i < whole; ++i) {
-            const std::string_view one = view.substr(i * kDayRecordSize, kDayRecordSize);
-            if (SameDate(UnpackDayDate(one), date))
-                return FoundRecord{static_cast<std::int32_t>(first + i + 1), UnpackDayRecord(one)};
-        }
-        if (whole < wanted)
-            break; // the file became shorter while we read it
-    }
-    return FoundRecord{};
+    return file->Write(*n, PackDayRecord(record));
 }
 
 RecordResult<FoundRecord> RecordFile::TryFindRecord(const ClockMark& date, MeasureKind kind,
                                                     const std::optional<std::string>& path)
 {
-    const std::string target = PathOf(kind, path);
-    auto file = m_fs.Open(target, OpenMode::Read);
+    auto found = Records(PathOf(kind, path)).FindFirst(OfDate(date));
+    if (!found)
+        return std::unexpected(std::move(found.error()));
+    if (found->number == 0)
+        return FoundRecord{};
+    return FoundRecord{found->number, UnpackDayRecord(found->bytes)};
+}
+
+RecordResult<RecordFileHandle> RecordFile::OpenForSave(const std::string& path,
+                                                       const ClockMark& date, MeasureKind kind,
+                                                       std::uint64_t& size)
+{
+    if (std::unique_ptr<File> kept = TakeKept(path, size))
+        return RecordFileHandle(std::move(kept), path, kDayRecordSize);
+    const FixedRecordFile records = Records(path);
+    auto file = records.Open(RecordAccess::Write);
     if (!file) {
-        // No file (or no regular file) at the path holds no records.
-        auto size = m_fs.FileSize(target);
-        if (size && !size->has_value())
-            return FoundRecord{};
-        return Failed(RecordOperation::Read, target, 1, file.error());
+        // Name the record the write was meant for, as the log of the failed write shows it.
+        auto found = TryFindRecord(date, kind, path);
+        if (!found)
+            return std::unexpected(std::move(found.error()));
+        std::int64_t n = found->number;
+        if (n == 0) {
+            auto count = records.Count();
+            n = count ? static_cast<std::int64_t>(*count) + 1 : 1;
+        }
+        file.error().recordNumber = n;
+        return file;
     }
-    auto size = (*file)->Size();
-    if (!size)
-        return Failed(RecordOperation::Read, target, 1, size.error());
-    return Scan(**file, *size, date, target);
+    auto length = file->Size();
+    if (!length)
+        return std::unexpected(std::move(length.error()));
+    size = *length;
+    return file;
 }
 
 RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record, MeasureKind kind,
@@ -166,36 +118,16 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
     const std::string target = PathOf(kind, path);
     const ClockMark& date = record.Date;
     std::uint64_t fileSize = 0;
-    std::unique_ptr<File> handle = TakeKept(target, fileSize);
-    if (!handle) {
-        auto opened = m_fs.Open(target, OpenMode::ReadWriteCreate);
-        if (!opened) {
-            // Name the record the write was meant for, as the log of the failed write shows it.
-            auto found = TryFindRecord(date, kind, target);
-            if (!found)
-                return std::unexpected(found.error());
-            std::int64_t n = found->number;
-            if (n == 0) {
-                auto count = CountRecords(kind, target);
-                n = count ? static_cast<std::int64_t>(*count) + 1 : 1;
-            }
-            return Failed(RecordOperation::Write, target, n, opened.error());
-        }
-        handle = std::move(*opened);
-        auto size = handle->Size();
-        if (!size)
-            return Failed(RecordOperation::Read, target, 1, size.error());
-        fileSize = *size;
-    }
-    File& file = *handle;
-    const FileId id = file.Id();
-    const std::uint64_t count = WholeRecords(fileSize);
+    auto file = OpenForSave(target, date, kind, fileSize);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    const FileId id = file->Id();
+    const std::int32_t count = WholeRecords(fileSize, kDayRecordSize);
 
     std::int64_t number = 0;
     if (const Memo* memo = MemoFor(id)) {
-        if (fileSize >= memo->size && SameDate(memo->date, date) &&
-            static_cast<std::uint64_t>(memo->number) <= count) {
-            auto bytes = file.ReadAt(OffsetOf(memo->number), kDayRecordSize);
+        if (fileSize >= memo->size && SameDate(memo->date, date) && memo->number <= count) {
+            auto bytes = file->Read(memo->number);
             if (bytes && bytes->size() == kDayRecordSize && SameDate(UnpackDayDate(*bytes), date))
                 number = memo->number;
         }
@@ -203,55 +135,27 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
             Forget(id);
     }
     if (number == 0) {
-        auto found = Scan(file, fileSize, date, target);
+        auto found = file->FindFirst(fileSize, OfDate(date));
         if (!found)
-            return std::unexpected(found.error());
+            return std::unexpected(std::move(found.error()));
         number = found->number != 0 ? found->number : static_cast<std::int64_t>(count) + 1;
     }
-    if (number > std::numeric_limits<std::int32_t>::max())
-        return Failed(RecordOperation::Write, target, number, BadRecordNumber());
-    if (auto written = file.WriteAt(OffsetOf(number), PackDayRecord(record)); !written) {
+    auto n = CheckedRecordNumber(RecordOperation::Write, target, number);
+    if (!n)
+        return std::unexpected(std::move(n.error()));
+    if (auto written = file->Write(*n, PackDayRecord(record)); !written) {
         Forget(id);
-        return Failed(RecordOperation::Write, target, number, written.error());
+        return std::unexpected(std::move(written.error()));
     }
-    const auto n = static_cast<std::int32_t>(number);
-    Remember(id, date, n, std::max<std::uint64_t>(fileSize, OffsetOf(n) + kDayRecordSize), target,
-             std::move(handle));
-    return n;
+    const std::uint64_t end = static_cast<std::uint64_t>(*n) * kDayRecordSize;
+    Remember(id, date, *n, std::max(fileSize, end), target, file->Release());
+    return *n;
 }
 
 RecordResult<std::vector<DayRecord>>
 RecordFile::ReadAllRecords(MeasureKind kind, const std::optional<std::string>& path)
 {
-    const std::string target = PathOf(kind, path);
-    std::vector<DayRecord> records;
-    auto file = m_fs.Open(target, OpenMode::Read);
-    if (!file) {
-        auto size = m_fs.FileSize(target);
-        if (size && !size->has_value())
-            return records;
-        return Failed(RecordOperation::Read, target, 1, file.error());
-    }
-    auto size = (*file)->Size();
-    if (!size)
-        return Failed(RecordOperation::Read, target, 1, size.error());
-    const std::uint64_t count = WholeRecords(*size);
-    records.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t first = 0; first < count; first += kScanChunkRecords) {
-        const std::uint64_t wanted = std::min(kScanChunkRecords, count - first);
-        auto bytes = (*file)->ReadAt(first * kDayRecordSize,
-                                     static_cast<std::size_t>(wanted * kDayRecordSize));
-        if (!bytes)
-            return Failed(RecordOperation::Read, target, static_cast<std::int64_t>(first + 1),
-                          bytes.error());
-        const std::string_view view = *bytes;
-        const std::size_t whole = view.size() / kDayRecordSize;
-        for (std::size_t i = 0; i < whole; ++i)
-            records.push_back(UnpackDayRecord(view.substr(i * kDayRecordSize, kDayRecordSize)));
-        if (whole < wanted)
-            break;
-    }
-    return records;
+    return Records(PathOf(kind, path)).ReadAll(UnpackDayRecord);
 }
 
 template <typename T> bool RecordFile::Settle(const RecordResult<T>& result)
@@ -300,39 +204,6 @@ std::int32_t RecordFile::SaveDayRecord(const DayRecord& record, MeasureKind kind
 {
     auto result = TrySaveDayRecord(record, kind, path);
     return Settle(result) ? *result : 0;
-}
-
-void RecordFile::ReportFailure(const RecordFailure& failure)
-{
-    const std::string procedure =
-        failure.operation == RecordOperation::Read ? "ReadRecord" : "WriteRecord";
-    const std::string cause = std::to_string(failure.error.code) + ":" + failure.error.description;
-    std::string text = cause + "\r\n" + procedure +
-                       " ﾌﾟﾛｼｰｼﾞｬ でエラーが発生しました。エラーログに書き出しましたので、"
-                       "参考にして修正してください。";
-
-    std::optional<Error> logFailure;
-    const auto note = [&](const Status& status) {
-        if (!status && !logFailure)
-            logFailure = status.error();
-    };
-    {
-        auto log = m_log.OpenLog();
-        if (log) {
-            note(log->Write(procedure + " ﾌﾟﾛｼｰｼﾞｬでのエラーログです\r\n\r\n"));
-            note(m_log.WriteErrorBlock(*log, failure.path, failure.recordNumber, kRecordLength,
-                                       failure.error));
-            note(log->Write("\r\n"));
-        } else {
-            logFailure = log.error();
-        }
-    }
-    note(m_log.WriteTextSystem(m_currentSystem, procedure + " が要求したメモリーレジストリです"));
-    // The message promises a log entry; say so when there is none rather than lose the error.
-    if (logFailure)
-        text += "\r\nエラーログにも書き込めませんでした。(" + std::to_string(logFailure->code) +
-                ":" + logFailure->description + ")";
-    m_ui.MessageBox(kOwner, text, MsgStyle::OkOnly, kProgramTitle);
 }
 
 RecordFile::Memo* RecordFile::MemoFor(const FileId& id)

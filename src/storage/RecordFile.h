@@ -5,7 +5,7 @@
 #include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "storage/DayRecord.h"
-#include "storage/SystemRecords.h"
+#include "storage/FixedRecordFile.h"
 
 #include <cstdint>
 #include <expected>
@@ -16,24 +16,12 @@
 
 namespace kalvora {
 
-class ErrorLog;
-class Ui;
-
-// A record number below 1 or beyond 2^31 - 1; the code random access used for it.
-inline constexpr int kCodeBadRecordNumber = 63;
-
-enum class RecordOperation { Read, Write };
-
-// A failed access, with what the error log and the message need: which procedure failed, on
-// which file and record.
-struct RecordFailure {
-    RecordOperation operation = RecordOperation::Read;
-    std::string path;
-    std::int64_t recordNumber = 0;
-    Error error;
+// Where the failures of the record file are told; the runtime shows and logs them.
+class RecordFailureSink {
+public:
+    virtual ~RecordFailureSink() = default;
+    virtual void RecordFailed(const RecordFailure& failure) = 0;
 };
-
-template <typename T> using RecordResult = std::expected<T, RecordFailure>;
 
 // The first record of a date; number 0 and a zero record when there is none.
 struct FoundRecord {
@@ -43,9 +31,9 @@ struct FoundRecord {
 
 // The record file of a unit (Kalvo.KVD): fixed 78-byte day records, numbered from 1.
 //
-// ReadRecord, WriteRecord, FindRecord, GetDayRecord and SaveDayRecord tell the user of a failure
-// themselves (one message and one log entry per call) and return normally; LastFailure() says
-// whether the last of them failed. The Try forms only return the failure, for callers that
+// ReadRecord, WriteRecord, FindRecord, GetDayRecord and SaveDayRecord tell the sink of a failure
+// themselves (once per call) and return normally; LastFailure() says whether the last of them
+// failed. The Try forms only return the failure, for callers that
 // decide themselves when to report (ReportFailure).
 //
 // SaveDayRecord remembers where a date stands in a file (by file identity), so the tick's save
@@ -56,8 +44,7 @@ struct FoundRecord {
 // all writers of a file.
 class RecordFile {
 public:
-    RecordFile(FileSystem& fs, const Locations& locations, Ui& ui, ErrorLog& log,
-               const SystemRecord& currentSystem);
+    RecordFile(FileSystem& fs, const Locations& locations, RecordFailureSink& failures);
 
     std::string PathOf(MeasureKind kind, const std::optional<std::string>& path) const;
 
@@ -103,8 +90,8 @@ public:
     ReadAllRecords(MeasureKind kind = MeasureKind::CurrentUnit,
                    const std::optional<std::string>& path = std::nullopt);
 
-    // The message box and the error log entry of a failed ReadRecord or WriteRecord.
-    void ReportFailure(const RecordFailure& failure);
+    // Tells the sink, as a failed ReadRecord or WriteRecord does.
+    void ReportFailure(const RecordFailure& failure) { m_failures.RecordFailed(failure); }
 
 private:
     struct Memo {
@@ -116,8 +103,10 @@ private:
         std::unique_ptr<File> file; // kept open for the next save
     };
 
-    RecordResult<FoundRecord> Scan(File& file, std::uint64_t size, const ClockMark& date,
-                                   const std::string& path);
+    FixedRecordFile Records(const std::string& path) const;
+    // The file kept open for `path`, or the file opened afresh; `size` its length.
+    RecordResult<RecordFileHandle> OpenForSave(const std::string& path, const ClockMark& date,
+                                               MeasureKind kind, std::uint64_t& size);
     Memo* MemoFor(const FileId& id);
     void Remember(const FileId& id, const ClockMark& date, std::int32_t number, std::uint64_t size,
                   const std::string& path, std::unique_ptr<File> file);
@@ -128,9 +117,7 @@ private:
 
     FileSystem& m_fs;
     const Locations& m_locations;
-    Ui& m_ui;
-    ErrorLog& m_log;
-    const SystemRecord& m_currentSystem;
+    RecordFailureSink& m_failures;
     std::optional<RecordFailure> m_lastFailure;
     std::vector<Memo> m_memo;
 };

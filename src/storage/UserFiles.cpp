@@ -1,69 +1,23 @@
 #include "storage/UserFiles.h"
 
-#include "storage/Locations.h"
 #include "platform/FileSystem.h"
+#include "storage/FixedRecordFile.h"
+#include "storage/Locations.h"
 #include "storage/UserRecordCodec.h"
 
 #include <cerrno>
-#include <functional>
-#include <limits>
-#include <memory>
 
 namespace kalvora {
 namespace {
-
-using NameMatch = std::function<bool(const std::string&)>;
-using KeyDecoder = Result<std::string> (*)(std::string_view);
 
 Error AtPath(const std::string& path, const Error& cause)
 {
     return Error{cause.code, path + ": " + cause.description};
 }
 
-// Record access always created a missing file, even for reading; a read-only file that
-// exists still opens.
-Result<std::unique_ptr<File>> OpenForReading(FileSystem& fs, const std::string& path)
+std::unexpected<Error> Failed(const RecordFailure& failure)
 {
-    auto file = fs.Open(path, OpenMode::Read);
-    if (!file && file.error().code == ENOENT)
-        file = fs.Open(path, OpenMode::ReadWriteCreate);
-    if (!file)
-        return std::unexpected(AtPath(path, file.error()));
-    return file;
-}
-
-Result<std::unique_ptr<File>> OpenForWriting(FileSystem& fs, const std::string& path)
-{
-    auto file = fs.Open(path, OpenMode::ReadWriteCreate);
-    if (!file)
-        return std::unexpected(AtPath(path, file.error()));
-    return file;
-}
-
-Result<std::int32_t> WholeRecords(std::uint64_t size, std::size_t length, const std::string& path)
-{
-    const std::uint64_t count = size / length;
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-        return std::unexpected(AtPath(path, ErrnoError(EFBIG)));
-    return static_cast<std::int32_t>(count);
-}
-
-Result<std::int32_t> CountRecords(FileSystem& fs, const std::string& path, std::size_t length)
-{
-    auto size = fs.FileSize(path);
-    if (!size)
-        return std::unexpected(AtPath(path, size.error()));
-    if (!*size)
-        return 0;
-    return WholeRecords(**size, length, path);
-}
-
-Result<std::int32_t> SizeInRecords(File& file, std::size_t length, const std::string& path)
-{
-    auto size = file.Size();
-    if (!size)
-        return std::unexpected(AtPath(path, size.error()));
-    return WholeRecords(*size, length, path);
+    return std::unexpected(AtPath(failure.path, failure.error));
 }
 
 Status CheckNumber(std::int32_t number, const std::string& path)
@@ -74,141 +28,174 @@ Status CheckNumber(std::int32_t number, const std::string& path)
                             " は使えません (1 から始まります)。");
 }
 
-std::uint64_t OffsetOf(std::int32_t number, std::size_t length)
-{
-    return static_cast<std::uint64_t>(number - 1) * length;
-}
-
-struct RecordRead {
-    std::int32_t number = 0;
-    std::optional<std::string> bytes; // nullopt past the last whole record
+// What tells Users.sys from Group.sys: the record, its codec, how names compare and what a
+// name that is not there gives.
+struct UserKind {
+    using Record = UserRecord;
+    static constexpr std::size_t kLength = kUserRecordLength;
+    static Result<std::string> Encode(const UserRecord& r) { return EncodeUser(r); }
+    static Result<UserRecord> Decode(std::string_view bytes) { return DecodeUser(bytes); }
+    static Result<std::string> DecodeName(std::string_view bytes) { return DecodeUserName(bytes); }
+    static const std::string& NameOf(const UserRecord& r) { return r.Name; }
+    // Names compare with surrounding spaces removed.
+    static std::string Key(std::string_view name) { return TrimSpaces(name); }
+    static UserRecord Unknown() { return NewStateDefaults(ClockMark{}).User; }
 };
 
-Result<RecordRead> ReadRecordBytes(FileSystem& fs, const std::string& path, std::size_t length,
-                                   std::optional<std::int32_t> number)
-{
-    auto file = OpenForReading(fs, path);
-    if (!file)
-        return std::unexpected(file.error());
-    if (!number) {
-        auto count = SizeInRecords(**file, length, path);
-        if (!count)
-            return std::unexpected(count.error());
-        number = *count;
-    }
-    if (auto ok = CheckNumber(*number, path); !ok)
-        return std::unexpected(ok.error());
-    auto bytes = (*file)->ReadAt(OffsetOf(*number, length), length);
-    if (!bytes)
-        return std::unexpected(AtPath(path, bytes.error()));
-    if (bytes->size() < length)
-        return RecordRead{*number, std::nullopt};
-    return RecordRead{*number, std::move(*bytes)};
-}
-
-Status WriteRecordBytes(FileSystem& fs, const std::string& path, std::size_t length,
-                        std::string_view bytes, std::optional<std::int32_t> number)
-{
-    auto file = OpenForWriting(fs, path);
-    if (!file)
-        return std::unexpected(file.error());
-    if (!number) {
-        auto count = SizeInRecords(**file, length, path);
-        if (!count)
-            return std::unexpected(count.error());
-        number = *count + 1;
-    }
-    if (auto ok = CheckNumber(*number, path); !ok)
-        return std::unexpected(ok.error());
-    if (auto ok = (*file)->WriteAt(OffsetOf(*number, length), bytes); !ok)
-        return std::unexpected(AtPath(path, ok.error()));
-    return {};
-}
-
-// The first whole record whose name matches, 0 when none.
-Result<std::int32_t> FindIn(std::string_view data, std::size_t length, KeyDecoder decodeKey,
-                            const NameMatch& matches, const std::string& path)
-{
-    const std::size_t count = data.size() / length;
-    for (std::size_t i = 0; i < count; ++i) {
-        auto key = decodeKey(data.substr(i * length, length));
-        if (!key)
-            return std::unexpected(
-                RecordError(path, static_cast<std::int64_t>(i + 1), key.error()));
-        if (matches(*key))
-            return static_cast<std::int32_t>(i + 1);
-    }
-    return 0;
-}
-
-struct Walk {
-    std::string data;
-    std::int32_t found = 0;
+struct GroupKind {
+    using Record = GroupRecord;
+    static constexpr std::size_t kLength = kGroupRecordLength;
+    static Result<std::string> Encode(const GroupRecord& r) { return EncodeGroup(r); }
+    static Result<GroupRecord> Decode(std::string_view bytes) { return DecodeGroup(bytes); }
+    static Result<std::string> DecodeName(std::string_view bytes) { return DecodeGroupName(bytes); }
+    static const std::string& NameOf(const GroupRecord& r) { return r.GroupName; }
+    // Exact comparison, no trimming.
+    static std::string Key(std::string_view name) { return std::string(name); }
+    static GroupRecord Unknown() { return GroupRecord{}; }
 };
 
-// The whole file in one read; a missing file holds no records.
-Result<Walk> FindInFile(FileSystem& fs, const std::string& path, std::size_t length,
-                        KeyDecoder decodeKey, const NameMatch& matches)
+template <typename Kind> FixedRecordFile FileOf(FileSystem& fs, const std::string& path)
 {
-    auto data = fs.ReadAll(path);
-    if (!data) {
-        if (data.error().code == ENOENT)
-            return Walk{};
-        return std::unexpected(AtPath(path, data.error()));
-    }
-    auto found = FindIn(*data, length, decodeKey, matches, path);
-    if (!found)
-        return std::unexpected(found.error());
-    return Walk{std::move(*data), *found};
+    return FixedRecordFile(fs, path, Kind::kLength);
 }
 
-// Finds and writes within one open, so the record found is the one overwritten.
-Status SaveRecord(FileSystem& fs, const std::string& path, std::size_t length,
-                  std::string_view bytes, KeyDecoder decodeKey, const NameMatch& matches)
+template <typename Kind> Result<std::int32_t> CountIn(FileSystem& fs, const std::string& path)
 {
-    auto file = OpenForWriting(fs, path);
-    if (!file)
-        return std::unexpected(file.error());
-    auto size = (*file)->Size();
-    if (!size)
-        return std::unexpected(AtPath(path, size.error()));
-    auto data = (*file)->ReadAt(0, static_cast<std::size_t>(*size));
-    if (!data)
-        return std::unexpected(AtPath(path, data.error()));
-    auto found = FindIn(*data, length, decodeKey, matches, path);
-    if (!found)
-        return std::unexpected(found.error());
-    std::int32_t number = *found;
-    if (number == 0) {
-        auto count = WholeRecords(data->size(), length, path);
-        if (!count)
-            return std::unexpected(count.error());
-        number = *count + 1;
-    }
-    if (auto ok = (*file)->WriteAt(OffsetOf(number, length), bytes); !ok)
-        return std::unexpected(AtPath(path, ok.error()));
-    return {};
+    auto count = FileOf<Kind>(fs, path).Count();
+    if (!count)
+        return std::unexpected(AtPath(path, count.error()));
+    return count;
 }
 
-template <typename Record>
-Result<Record> DecodeAt(std::string_view data, std::int32_t number, std::size_t length,
-                        Result<Record> (*decode)(std::string_view), const std::string& path)
+template <typename Kind>
+Result<typename Kind::Record> Decoded(const RecordBytes& read, const std::string& path)
 {
-    auto record = decode(data.substr(OffsetOf(number, length), length));
+    auto record = Kind::Decode(read.bytes);
     if (!record)
-        return std::unexpected(RecordError(path, number, record.error()));
+        return std::unexpected(RecordError(path, read.number, record.error()));
     return record;
 }
 
-NameMatch TrimmedEquals(std::string_view name)
+// Without a number, the last record; past the last whole record, a record of zeros.
+template <typename Kind>
+Result<typename Kind::Record> ReadIn(FileSystem& fs, const std::string& path,
+                                     std::optional<std::int32_t> number)
 {
-    return
-        [wanted = TrimSpaces(name)](const std::string& key) { return TrimSpaces(key) == wanted; };
+    const FixedRecordFile file = FileOf<Kind>(fs, path);
+    RecordBytes read;
+    if (number) {
+        if (auto ok = CheckNumber(*number, path); !ok)
+            return std::unexpected(ok.error());
+        auto bytes = file.Read(*number);
+        if (!bytes)
+            return Failed(bytes.error());
+        read = RecordBytes{*number, std::move(*bytes)};
+    } else {
+        auto last = file.ReadLast();
+        if (!last)
+            return Failed(last.error());
+        if (auto ok = CheckNumber(last->number, path); !ok)
+            return std::unexpected(ok.error());
+        read = std::move(*last);
+    }
+    if (read.bytes.size() < Kind::kLength)
+        return typename Kind::Record{};
+    return Decoded<Kind>(read, path);
 }
 
-NameMatch ExactlyEquals(std::string_view name)
+// Without a number, appends.
+template <typename Kind>
+Status WriteIn(FileSystem& fs, const std::string& path, const typename Kind::Record& record,
+               std::optional<std::int32_t> number)
 {
-    return [wanted = std::string(name)](const std::string& key) { return key == wanted; };
+    auto bytes = Kind::Encode(record);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    const FixedRecordFile file = FileOf<Kind>(fs, path);
+    if (!number) {
+        if (auto appended = file.Append(*bytes); !appended)
+            return Failed(appended.error());
+        return {};
+    }
+    if (auto ok = CheckNumber(*number, path); !ok)
+        return ok;
+    if (auto written = file.Write(*number, *bytes); !written)
+        return Failed(written.error());
+    return {};
+}
+
+// The first whole record whose name matches, number 0 when none. A name that cannot be
+// decoded ends the walk with its error: it may have been the one looked for.
+template <typename Kind, typename Walk>
+Result<RecordBytes> FindName(std::string_view name, const std::string& path, Walk&& walk)
+{
+    const std::string wanted = Kind::Key(name);
+    RecordBytes found;
+    std::optional<Error> broken;
+    auto walked = walk([&](std::int32_t number, std::string_view bytes) {
+        auto key = Kind::DecodeName(bytes);
+        if (!key) {
+            broken = RecordError(path, number, key.error());
+            return false;
+        }
+        if (Kind::Key(*key) != wanted)
+            return true;
+        found = RecordBytes{number, std::string(bytes)};
+        return false;
+    });
+    if (!walked)
+        return Failed(walked.error());
+    if (broken)
+        return std::unexpected(std::move(*broken));
+    return found;
+}
+
+// One open; a missing file holds no records and is not created.
+template <typename Kind>
+Result<RecordBytes> FindIn(FileSystem& fs, const std::string& path, std::string_view name)
+{
+    const FixedRecordFile file = FileOf<Kind>(fs, path);
+    return FindName<Kind>(name, path, [&](auto&& visit) { return file.ForEach(visit); });
+}
+
+template <typename Kind>
+Result<typename Kind::Record> GetIn(FileSystem& fs, const std::string& path, std::string_view name)
+{
+    auto found = FindIn<Kind>(fs, path, name);
+    if (!found)
+        return std::unexpected(found.error());
+    if (found->number == 0)
+        return Kind::Unknown();
+    return Decoded<Kind>(*found, path);
+}
+
+// Finds and writes within one open, so the record found is the one overwritten.
+template <typename Kind>
+Status SaveIn(FileSystem& fs, const std::string& path, const typename Kind::Record& record)
+{
+    auto bytes = Kind::Encode(record);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    auto file = FileOf<Kind>(fs, path).Open(RecordAccess::Write);
+    if (!file)
+        return Failed(file.error());
+    auto size = file->Size();
+    if (!size)
+        return Failed(size.error());
+    auto found = FindName<Kind>(Kind::NameOf(record), path,
+                                [&](auto&& visit) { return file->ForEach(*size, visit); });
+    if (!found)
+        return std::unexpected(found.error());
+    std::int32_t number = found->number;
+    if (number == 0) {
+        auto next = file->NumberAfter(*size);
+        if (!next)
+            return Failed(next.error());
+        number = *next;
+    }
+    if (auto written = file->Write(number, *bytes); !written)
+        return Failed(written.error());
+    return {};
 }
 
 } // namespace
@@ -234,127 +221,78 @@ std::string UserFiles::EntriesPath(const Path& path) const
 
 Result<std::int32_t> UserFiles::CountUsers(const Path& path)
 {
-    return CountRecords(m_fs, UsersPath(path), kUserRecordLength);
+    return CountIn<UserKind>(m_fs, UsersPath(path));
 }
 
 Result<UserRecord> UserFiles::ReadUser(std::optional<std::int32_t> number, const Path& path)
 {
-    const std::string file = UsersPath(path);
-    auto read = ReadRecordBytes(m_fs, file, kUserRecordLength, number);
-    if (!read)
-        return std::unexpected(read.error());
-    if (!read->bytes)
-        return UserRecord{};
-    auto record = DecodeUser(*read->bytes);
-    if (!record)
-        return std::unexpected(RecordError(file, read->number, record.error()));
-    return record;
+    return ReadIn<UserKind>(m_fs, UsersPath(path), number);
 }
 
 Status UserFiles::WriteUser(const UserRecord& record, std::optional<std::int32_t> number,
                             const Path& path)
 {
-    auto bytes = EncodeUser(record);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    return WriteRecordBytes(m_fs, UsersPath(path), kUserRecordLength, *bytes, number);
+    return WriteIn<UserKind>(m_fs, UsersPath(path), record, number);
 }
 
 Result<std::int32_t> UserFiles::FindUser(std::string_view name, const Path& path)
 {
-    auto walk =
-        FindInFile(m_fs, UsersPath(path), kUserRecordLength, DecodeUserName, TrimmedEquals(name));
-    if (!walk)
-        return std::unexpected(walk.error());
-    return walk->found;
+    auto found = FindIn<UserKind>(m_fs, UsersPath(path), name);
+    if (!found)
+        return std::unexpected(found.error());
+    return found->number;
 }
 
 Result<UserRecord> UserFiles::GetUser(std::string_view name, const Path& path)
 {
-    const std::string file = UsersPath(path);
-    auto walk = FindInFile(m_fs, file, kUserRecordLength, DecodeUserName, TrimmedEquals(name));
-    if (!walk)
-        return std::unexpected(walk.error());
-    if (walk->found == 0)
-        return NewStateDefaults(ClockMark{}).User;
-    return DecodeAt(walk->data, walk->found, kUserRecordLength, DecodeUser, file);
+    return GetIn<UserKind>(m_fs, UsersPath(path), name);
 }
 
 Status UserFiles::SaveUser(const UserRecord& record, const Path& path)
 {
-    auto bytes = EncodeUser(record);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    return SaveRecord(m_fs, UsersPath(path), kUserRecordLength, *bytes, DecodeUserName,
-                      TrimmedEquals(record.Name));
+    return SaveIn<UserKind>(m_fs, UsersPath(path), record);
 }
 
 Result<std::int32_t> UserFiles::CountGroups(const Path& path)
 {
-    return CountRecords(m_fs, GroupsPath(path), kGroupRecordLength);
+    return CountIn<GroupKind>(m_fs, GroupsPath(path));
 }
 
 Result<GroupRecord> UserFiles::ReadGroup(std::optional<std::int32_t> number, const Path& path)
 {
-    const std::string file = GroupsPath(path);
-    auto read = ReadRecordBytes(m_fs, file, kGroupRecordLength, number);
-    if (!read)
-        return std::unexpected(read.error());
-    if (!read->bytes)
-        return GroupRecord{};
-    auto record = DecodeGroup(*read->bytes);
-    if (!record)
-        return std::unexpected(RecordError(file, read->number, record.error()));
-    return record;
+    return ReadIn<GroupKind>(m_fs, GroupsPath(path), number);
 }
 
 Status UserFiles::WriteGroup(const GroupRecord& record, std::optional<std::int32_t> number,
                              const Path& path)
 {
-    auto bytes = EncodeGroup(record);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    return WriteRecordBytes(m_fs, GroupsPath(path), kGroupRecordLength, *bytes, number);
+    return WriteIn<GroupKind>(m_fs, GroupsPath(path), record, number);
 }
 
 Result<std::int32_t> UserFiles::FindGroup(std::string_view name, const Path& path)
 {
-    auto walk = FindInFile(m_fs, GroupsPath(path), kGroupRecordLength, DecodeGroupName,
-                           ExactlyEquals(name));
-    if (!walk)
-        return std::unexpected(walk.error());
-    return walk->found;
+    auto found = FindIn<GroupKind>(m_fs, GroupsPath(path), name);
+    if (!found)
+        return std::unexpected(found.error());
+    return found->number;
 }
 
 Result<GroupRecord> UserFiles::GetGroup(std::string_view name, const Path& path)
 {
-    const std::string file = GroupsPath(path);
-    auto walk = FindInFile(m_fs, file, kGroupRecordLength, DecodeGroupName, ExactlyEquals(name));
-    if (!walk)
-        return std::unexpected(walk.error());
-    if (walk->found == 0)
-        return GroupRecord{};
-    return DecodeAt(walk->data, walk->found, kGroupRecordLength, DecodeGroup, file);
+    return GetIn<GroupKind>(m_fs, GroupsPath(path), name);
 }
 
 Status UserFiles::SaveGroup(const GroupRecord& record, const Path& path)
 {
-    auto bytes = EncodeGroup(record);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    return SaveRecord(m_fs, GroupsPath(path), kGroupRecordLength, *bytes, DecodeGroupName,
-                      ExactlyEquals(record.GroupName));
+    return SaveIn<GroupKind>(m_fs, GroupsPath(path), record);
 }
 
 Result<EntryList> UserFiles::ReadEntries(const Path& path)
 {
     const std::string file = EntriesPath(path);
-    auto opened = OpenForReading(m_fs, file);
-    if (!opened)
-        return std::unexpected(opened.error());
-    auto data = (*opened)->ReadAt(0, kEntrySlots * kEntryRecordLength);
+    auto data = FixedRecordFile(m_fs, file, kEntryRecordLength).Read(1, kEntrySlots);
     if (!data)
-        return std::unexpected(AtPath(file, data.error()));
+        return Failed(data.error());
     EntryList names;
     const std::size_t whole = data->size() / kEntryRecordLength;
     for (std::size_t i = 0; i < whole; ++i) {
@@ -380,11 +318,8 @@ Status UserFiles::WriteEntries(std::span<const std::string> names, const Path& p
                 RecordError(file, static_cast<std::int64_t>(i + 1), record.error()));
         bytes += *record;
     }
-    auto opened = OpenForWriting(m_fs, file);
-    if (!opened)
-        return std::unexpected(opened.error());
-    if (auto ok = (*opened)->WriteAt(0, bytes); !ok)
-        return std::unexpected(AtPath(file, ok.error()));
+    if (auto written = FixedRecordFile(m_fs, file, kEntryRecordLength).Write(1, bytes); !written)
+        return Failed(written.error());
     return {};
 }
 

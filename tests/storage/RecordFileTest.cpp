@@ -2,6 +2,9 @@
 
 #include "base/Cp932.h"
 #include "storage/Locations.h"
+#include "platform/Clock.h"
+#include "platform/UserName.h"
+#include "runtime/RecordFailureReport.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
 #include "support/FakeClock.h"
@@ -112,7 +115,8 @@ protected:
     ErrorLog log{fs, locations, clock, userName};
     RecordingUi ui;
     SystemRecord system;
-    RecordFile file{fs, locations, ui, log, system};
+    RecordFailureReport report{log, ui, system};
+    RecordFile file{fs, locations, report};
 };
 
 TEST_F(RecordFileTest, ReadsAndWritesTheHandMadeLayout)
@@ -327,7 +331,7 @@ TEST_F(RecordFileTest, ASaveThatCannotReadTheFileWritesNothing)
 {
     Put("rec_dup.KVD");
     UnreadableRecords unreadable;
-    RecordFile records{unreadable, locations, ui, log, system};
+    RecordFile records{unreadable, locations, report};
     EXPECT_EQ(records.SaveDayRecord(Day(2024, 3, 1, 9)), 0);
     EXPECT_EQ(records.SaveDayRecord(Day(2024, 3, 1, 10)), 0);
     EXPECT_EQ(ReadBytes(Path()), ReadBytes(DataFile("rec_dup.KVD")));
