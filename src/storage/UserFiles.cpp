@@ -39,7 +39,8 @@ struct UserKind {
     static const std::string& NameOf(const UserRecord& r) { return r.Name; }
     // Names compare with surrounding spaces removed.
     static std::string Key(std::string_view name) { return TrimSpaces(name); }
-    static UserRecord Unknown() { return NewStateDefaults(ClockMark{}).User; }
+    // A name that is not registered reads as a blank record: the new user of registration.
+    static UserRecord Unknown() { return UserRecord{}; }
 };
 
 struct GroupKind {
@@ -331,13 +332,6 @@ int UserFiles::CountEntries(const EntryList& names)
             ++count;
     }
     return count;
-}
-
-NewState UserFiles::NewUserDefaults(const std::string& name, const ClockMark& now)
-{
-    NewState state = NewStateDefaults(now);
-    state.User.Name = name;
-    return state;
 }
 
 } // namespace kalvora

@@ -2,7 +2,6 @@
 
 #include "base/ClockMark.h"
 #include "base/Error.h"
-#include "runtime/StateDefaults.h"
 #include "storage/UserRecords.h"
 
 #include <cstdint>
@@ -57,8 +56,6 @@ public:
     Status WriteEntries(std::span<const std::string> names, const Path& path = std::nullopt);
     // Slots 0..63 that are not blank after trimming.
     static int CountEntries(const EntryList& names);
-
-    static NewState NewUserDefaults(const std::string& name, const ClockMark& now);
 
 private:
     std::string UsersPath(const Path& path) const;

@@ -8,6 +8,13 @@
 
 namespace kalvora {
 
+NewState NewUserDefaults(const std::string& name, const ClockMark& now)
+{
+    NewState state = NewStateDefaults(now);
+    state.User.Name = name;
+    return state;
+}
+
 Result<UserRecord> RegisterUser(const RegistrationServices& services, const std::string& name)
 {
     UserFiles& users = services.users;
@@ -17,7 +24,7 @@ Result<UserRecord> RegisterUser(const RegistrationServices& services, const std:
     if (*found != 0)
         return users.ReadUser(*found);
 
-    const NewState fresh = UserFiles::NewUserDefaults(name, services.clock.Now());
+    const NewState fresh = NewUserDefaults(name, services.clock.Now());
     if (auto written = users.WriteUser(fresh.User); !written)
         return std::unexpected(written.error());
     if (auto written = services.registry.WriteSystem(fresh.System, name); !written)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/ClockMark.h"
 #include "base/Error.h"
+#include "runtime/StateDefaults.h"
 #include "storage/UserRecords.h"
 
 #include <string>
@@ -23,6 +25,9 @@ struct RegistrationServices {
     Clock& clock;
     Ui& ui;
 };
+
+// The records a new user starts with: the fresh set, under the given name.
+NewState NewUserDefaults(const std::string& name, const ClockMark& now);
 
 // The record of the logged-on user; a name seen for the first time is registered as a
 // personal user with default settings and welcomed.

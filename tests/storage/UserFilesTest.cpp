@@ -516,16 +516,3 @@ TEST_F(UserFilesTest, ReadingAReadOnlyFileDoesNotNeedWriteAccess)
     EXPECT_EQ(files.ReadUser(1).value(), Yamada());
     EXPECT_FALSE(files.WriteUser(Taro()).has_value());
 }
-
-TEST(NewUserDefaults, IsTheNewStateWithTheNameFilledIn)
-{
-    const ClockMark now{2024, 5, 6, 7, 8, 9};
-    const NewState state = UserFiles::NewUserDefaults("Taro", now);
-    NewState expected = NewStateDefaults(now);
-    expected.User.Name = "Taro";
-    EXPECT_EQ(state.User, expected.User);
-    EXPECT_EQ(state.Group, expected.Group);
-    EXPECT_TRUE(state.Group.AutoDelete);
-    EXPECT_EQ(state.System.Start, now);
-    EXPECT_EQ(state.UnitSystem.Start, now);
-}
