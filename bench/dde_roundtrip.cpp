@@ -2,9 +2,9 @@
 // Public.ini. These measure the client's round trip against a server loop that answers as the
 // recorder does (peer check, one line, the Public.ini write), on a real socket and file.
 #include "platform/DdeEndpoint.h"
-#include "storage/TickCounters.h"
 #include "platform/FileSystem.h"
 #include "storage/IniRecords.h"
+#include "storage/TickCounters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,18 +1,18 @@
 // Cost of one counted second of the tick with real files: one settings-store transaction and
 // one in-place write per record file, whatever the size of the record files.
-#include "recorder/PrepareStart.h"
-#include "recorder/MeasurementTick.h"
-#include "runtime/NullUi.h"
-#include "runtime/Recorder.h"
-#include "platform/SoundPlayer.h"
-#include "recorder/Startup.h"
-#include "runtime/Ui.h"
 #include "platform/ActiveWindow.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"
+#include "platform/SoundPlayer.h"
 #include "platform/UserName.h"
+#include "recorder/MeasurementTick.h"
+#include "recorder/PrepareStart.h"
+#include "recorder/Startup.h"
+#include "runtime/NullUi.h"
+#include "runtime/Recorder.h"
+#include "runtime/Ui.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/SqliteSettingsStore.h"
 
@@ -32,7 +32,11 @@ public:
     ClockMark Now() override
     {
         const std::int64_t s = m_ms / 1000;
-        return ClockMark{2024, 5, 25, 9, static_cast<std::int32_t>((s / 60) % 60),
+        return ClockMark{2024,
+                         5,
+                         25,
+                         9,
+                         static_cast<std::int32_t>((s / 60) % 60),
                          static_cast<std::int32_t>(s % 60)};
     }
     std::int64_t TickCountMs() override { return 3'600'000 + m_ms; }
@@ -125,5 +129,9 @@ void BM_CountedSecondGroupMember(benchmark::State& bench)
 } // namespace
 
 BENCHMARK(BM_CountedSecondPersonal)->Arg(1)->Arg(3650)->Arg(32767)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CountedSecondGroupMember)->Arg(1)->Arg(3650)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountedSecondGroupMember)
+    ->Arg(1)
+    ->Arg(3650)
+    ->Arg(32767)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,15 +1,15 @@
 // The tick saves today's record of two record files every second; these measure that save on
 // real files of one day, ten years and 32 767 days (the most a 16-bit record number reaches),
 // and a search for a date that is not there.
-#include "storage/Locations.h"
-#include "runtime/NullUi.h"
-#include "runtime/RecordFailureReport.h"
-#include "runtime/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
+#include "runtime/NullUi.h"
+#include "runtime/RecordFailureReport.h"
+#include "runtime/Ui.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
+#include "storage/Locations.h"
 #include "storage/RecordFile.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,13 @@
 // A record file of arbitrary bytes: the codec and every read and save over it.
+#include "FuzzSupport.h"
 #include "runtime/NullUi.h"
 #include "runtime/RecordFailureReport.h"
-#include "FuzzSupport.h"
 
-#include "storage/Locations.h"
 #include "platform/Clock.h"
 #include "platform/UserName.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
+#include "storage/Locations.h"
 #include "storage/RecordFile.h"
 
 using namespace kalvora;

@@ -1,8 +1,8 @@
 // Users.sys, Group.sys and Entry.sys of arbitrary bytes: the codecs and the walks over them.
 #include "FuzzSupport.h"
 
-#include "storage/Locations.h"
 #include "base/PasswordDigest.h"
+#include "storage/Locations.h"
 #include "storage/UserFiles.h"
 #include "storage/UserRecordCodec.h"
 

@@ -1,9 +1,6 @@
 #include "app/RecorderApp.h"
 
 #include "companion/Greetings.h"
-#include "recorder/PrepareStart.h"
-#include "recorder/Startup.h"
-#include "runtime/FailureReports.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"
@@ -12,6 +9,9 @@
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"
 #include "platform/qt/QtLauncher.h"
+#include "recorder/PrepareStart.h"
+#include "recorder/Startup.h"
+#include "runtime/FailureReports.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -62,16 +62,18 @@ bool RecorderApp::Start()
         return false;
     }
     m_settings = std::move(*settings);
-    const RecorderServices services{SystemClock(),        PosixFiles(),     *m_settings.store,
-                                    m_asking,             SystemUserName(), m_sound,
-                                    DesktopLauncher(),    RootFreeSpace(),  DesktopActiveWindow()};
+    const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
+                                    m_asking,          SystemUserName(), m_sound,
+                                    DesktopLauncher(), RootFreeSpace(),  DesktopActiveWindow()};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     RunState& state = m_recorder->state;
 
     // The command socket answers from the very start, restoration mode included.
     m_ddeCommands = std::make_unique<DdeCommands>(
         *m_recorder, *this,
-        [this](int ms, std::function<void()> then) { QTimer::singleShot(ms, this, std::move(then)); },
+        [this](int ms, std::function<void()> then) {
+            QTimer::singleShot(ms, this, std::move(then));
+        },
         [] { TerminateAtOnce(); });
     m_dde = std::make_unique<DdeServer>(*m_ddeCommands);
     if (auto listening = m_dde->Listen(m_instance, m_programFolder); !listening)
@@ -101,8 +103,8 @@ bool RecorderApp::Start()
 
     m_tick = std::make_unique<MeasurementTick>(
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
-        TickServices{services.clock, services.ui, services.store, services.sound,
-                     services.launcher, services.freeSpace, services.activeWindow});
+        TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
+                     services.freeSpace, services.activeWindow});
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
     state.RestorationMode = false;
     return true;

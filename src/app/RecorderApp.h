@@ -1,20 +1,20 @@
 #pragma once
 
 #include "forms/ToolWindows.h"
+#include "platform/qt/BellSoundPlayer.h"
+#include "platform/qt/CloseReasons.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
 #include "recorder/MeasurementTick.h"
 #include "runtime/Recorder.h"
-#include "storage/SettingsOpening.h"
 #include "runtime/UnattendedUi.h"
-#include "platform/qt/BellSoundPlayer.h"
-#include "platform/qt/CloseReasons.h"
 #include "shell/CommandMenu.h"
 #include "shell/DdeServer.h"
 #include "shell/MainForm.h"
 #include "shell/QtUi.h"
 #include "shell/SysTrayForm.h"
 #include "shell/WindowCoordinator.h"
+#include "storage/SettingsOpening.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "app/RecorderApp.h"
-#include "storage/Locations.h"
 #include "platform/SingleInstance.h"
-#include "shell/TrayIcon.h"
 #include "shell/Translations.h"
+#include "shell/TrayIcon.h"
+#include "storage/Locations.h"
 
 #include <QApplication>
 

@@ -38,8 +38,8 @@ public:
                     continue;
                 }
                 const auto offset = static_cast<std::size_t>(in - input.data());
-                return Fail(kCodeUnencodable, std::string(what) + " (位置 " +
-                                                  std::to_string(offset) + ")");
+                return Fail(kCodeUnencodable,
+                            std::string(what) + " (位置 " + std::to_string(offset) + ")");
             }
         }
         out.resize(static_cast<std::size_t>(outPtr - out.data()));
@@ -93,7 +93,8 @@ Result<std::vector<std::int16_t>> ToCharCodes(std::string_view utf8)
         const auto lead = static_cast<unsigned char>((*bytes)[i]);
         if (IsCp932LeadByte(lead) && i + 1 < bytes->size()) {
             const auto trail = static_cast<unsigned char>((*bytes)[++i]);
-            codes.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(lead << 8 | trail)));
+            codes.push_back(
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(lead << 8 | trail)));
         } else {
             codes.push_back(static_cast<std::int16_t>(lead));
         }

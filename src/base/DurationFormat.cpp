@@ -36,7 +36,6 @@ std::vector<std::string> SplitCharacters(std::string_view text)
     return chars;
 }
 
-
 bool IsUpper(const std::string& ch)
 {
     return ch.size() == 1 && ch[0] >= 'A' && ch[0] <= 'Z';
@@ -139,7 +138,8 @@ std::string FormatDuration(const Duration& duration, std::string_view templateTe
         }
         const std::size_t wordLength = std::min<std::size_t>(3, chars.size() - p - 1);
         const std::vector<std::string> letters(chars.begin() + static_cast<std::ptrdiff_t>(p) + 1,
-                                               chars.begin() + static_cast<std::ptrdiff_t>(p + 1 + wordLength));
+                                               chars.begin() +
+                                                   static_cast<std::ptrdiff_t>(p + 1 + wordLength));
         std::string word;
         for (const auto& l : letters)
             word += l;

@@ -15,12 +15,11 @@ struct Error {
 };
 
 // Failures of our own that have no errno equivalent.
-inline constexpr int kCodeBadValue = 13;     // a stored text does not convert to its field's type
+inline constexpr int kCodeBadValue = 13;      // a stored text does not convert to its field's type
 inline constexpr int kCodeUnencodable = 5001; // text that code page 932 cannot hold
 inline constexpr int kCodeTooLong = 5002;     // text longer than its slots
 
-template <typename T>
-using Result = std::expected<T, Error>;
+template <typename T> using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
 inline std::unexpected<Error> Fail(int code, std::string description)

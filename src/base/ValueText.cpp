@@ -28,8 +28,7 @@ bool ParseNumber(std::string_view text, double& value)
     return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
-template <typename T>
-Result<T> ParseInteger(std::string_view text)
+template <typename T> Result<T> ParseInteger(std::string_view text)
 {
     double value = 0;
     if (!ParseNumber(text, value))

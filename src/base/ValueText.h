@@ -17,8 +17,8 @@ Result<float> ParseSingleText(std::string_view text);
 // "True"/"False" in any letter case, or any number (0 is False).
 Result<bool> ParseBoolText(std::string_view text);
 
-std::string BoolText(bool value);            // "True" / "False"
-std::string SingleText(float value);          // shortest form: 4, 2.5
+std::string BoolText(bool value);                   // "True" / "False"
+std::string SingleText(float value);                // shortest form: 4, 2.5
 std::int32_t LeadingInteger(std::string_view text); // the integer at the start, 0 when none
 
 // An Error naming where a stored text failed to convert.

@@ -177,10 +177,10 @@ std::int32_t NextMilestoneHours(std::int32_t hours)
 std::string MilestoneMessage(std::int32_t hours, std::int32_t days)
 {
     if (hours >= 10000)
-        return Joined(
-            {kCongratulation, "　とうとうやりましたね！、個人の計測時間が10000時間を超えました！！"
-                              "　もうここまで来れば止めません。思う存分パソコンに熱中して下さい。・"
-                              "・・その時はできれば片隅に私を置いといて下さいね。"});
+        return Joined({kCongratulation,
+                       "　とうとうやりましたね！、個人の計測時間が10000時間を超えました！！"
+                       "　もうここまで来れば止めません。思う存分パソコンに熱中して下さい。・"
+                       "・・その時はできれば片隅に私を置いといて下さいね。"});
     if (hours == 9999)
         return std::string(
             "　あと一時間で個人の計測時間が10000時間をかぞえます。なにか凄いですね。");
@@ -188,10 +188,10 @@ std::string MilestoneMessage(std::int32_t hours, std::int32_t days)
         return Joined({kCongratulation, "　個人の計測時間が5000時間を超えましたよ！！　パソコンのや"
                                         "りすぎにはくれぐれも注意して下さいね。"});
     if (hours >= 1000)
-        return Joined(
-            {kCongratulation, "　ついに個人の計測時間が1000時間を超えました！！　こんなに使っていた"
-                              "だいてピヨはとても幸せです。作者に報告すれば認定番号がもらえるかも・"
-                              "・・・。これからもよろしくお願いしますね。"});
+        return Joined({kCongratulation,
+                       "　ついに個人の計測時間が1000時間を超えました！！　こんなに使っていた"
+                       "だいてピヨはとても幸せです。作者に報告すれば認定番号がもらえるかも・"
+                       "・・・。これからもよろしくお願いしますね。"});
     if (hours == 999)
         return std::string("　個人の計測時間があと1時間で1000時間ですね、わくわくしませんか？");
     if (hours >= 777)

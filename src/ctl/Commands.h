@@ -7,7 +7,7 @@
 namespace kalvora::ctl {
 
 struct Context {
-    std::string home; // the program folder, ending with "/"
+    std::string home;              // the program folder, ending with "/"
     std::vector<std::string> args; // arguments after the command name
     std::ostream& out;
     std::ostream& err;

@@ -1,6 +1,6 @@
 #include "base/DurationFormat.h"
-#include "ctl/Commands.h"
 #include "base/ValueText.h"
+#include "ctl/Commands.h"
 
 namespace kalvora::ctl {
 

@@ -1,9 +1,9 @@
 #include "ctl/Commands.h"
 #include "ctl/Csv.h"
 
+#include "base/ValueText.h"
 #include "platform/FileSystem.h"
 #include "storage/UserRecordCodec.h"
-#include "base/ValueText.h"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "storage/Locations.h"
 #include "ctl/Commands.h"
+#include "storage/Locations.h"
 
 #include <cstring>
 #include <iostream>
@@ -153,14 +153,16 @@ int main(int argc, char** argv)
         home += '/';
 
     const std::map<std::string, int (*)(Context&)> commands = {
-        {"records", RunRecords}, {"users", RunUsers}, {"groups", RunGroups},
-        {"entries", RunEntries}, {"reg", RunReg},     {"format", RunFormat},
-        {"dde", RunDde},
-        {"autostart", RunAutostart},
+        {"records", RunRecords}, {"users", RunUsers},
+        {"groups", RunGroups},   {"entries", RunEntries},
+        {"reg", RunReg},         {"format", RunFormat},
+        {"dde", RunDde},         {"autostart", RunAutostart},
     };
     const auto command = commands.find(args[i]);
-    Context ctx{home, std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
-                std::cout, std::cerr};
+    Context ctx{
+        home,
+        std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
+        std::cout, std::cerr};
     if (command == commands.end())
         return Failure(ctx, "不明なコマンドです: " + args[i]);
     if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {

@@ -39,8 +39,8 @@ constexpr const char* kWeekdayWords[] = {"日曜", "月曜", "火曜", "水曜",
 
 } // namespace
 
-TimeEvents::TimeEvents(SettingsStore& store, const Locations& locations, Ui& ui,
-                       SoundPlayer& sound, Launcher& launcher)
+TimeEvents::TimeEvents(SettingsStore& store, const Locations& locations, Ui& ui, SoundPlayer& sound,
+                       Launcher& launcher)
     : m_store(store), m_locations(locations), m_ui(ui), m_sound(sound), m_launcher(launcher)
 {
 }
@@ -92,7 +92,8 @@ void PlayEventSound(SoundPlayer& player, const std::string& value)
     }
     const std::int64_t seconds = LeadingInteger(SplitChars(rest, 3).first);
     const std::string argument = SplitChars(rest, 4).second;
-    const int intervalMs = static_cast<int>(std::clamp<std::int64_t>(seconds * 1000, 0, std::numeric_limits<int>::max()));
+    const int intervalMs = static_cast<int>(
+        std::clamp<std::int64_t>(seconds * 1000, 0, std::numeric_limits<int>::max()));
     if (word == "Wave") {
         player.StopStopTimer("wave");
         if (seconds != 0) {
@@ -115,7 +116,8 @@ void PlayEventSound(SoundPlayer& player, const std::string& value)
     } else {
         const auto [first, last] = SplitChars(argument, 2);
         player.Send("CD", "open");
-        player.Send("CD", "play", "From " + first + " TO " + std::to_string(LeadingInteger(last) + 1));
+        player.Send("CD", "play",
+                    "From " + first + " TO " + std::to_string(LeadingInteger(last) + 1));
         player.Send("CD", "close");
         player.StopStopTimer("CD");
         if (seconds > 0)

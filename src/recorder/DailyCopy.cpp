@@ -1,12 +1,12 @@
 #include "recorder/DailyCopy.h"
 
-#include "runtime/FailureReports.h"
-#include "runtime/Recorder.h"
-#include "storage/SettingsOpening.h"
-#include "runtime/Ui.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "runtime/FailureReports.h"
+#include "runtime/Recorder.h"
+#include "runtime/Ui.h"
 #include "storage/IniRecords.h"
+#include "storage/SettingsOpening.h"
 
 #include <cstdio>
 

@@ -1,18 +1,16 @@
 #include "recorder/DdeCommands.h"
 
 #include "base/AsciiText.h"
-#include "runtime/FailureReports.h"
-#include "runtime/Recorder.h"
 #include "platform/SoundPlayer.h"
 #include "recorder/Startup.h"
+#include "runtime/FailureReports.h"
+#include "runtime/Recorder.h"
 #include "storage/IniRecords.h"
-
 
 #include <algorithm>
 
 namespace kalvora {
 namespace {
-
 
 // Counters a running copy hands over carry the instant it last counted and a tick base. A
 // Public.ini that lacks them reads as zeros, and a tick base of 0 would book the whole time

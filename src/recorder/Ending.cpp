@@ -2,23 +2,26 @@
 
 #include "base/Cp932.h"
 #include "base/DurationFormat.h"
-#include "runtime/FailureReports.h"
-#include "runtime/Recorder.h"
-#include "platform/TickSecond.h"
-#include "runtime/Ui.h"
+#include "base/ValueText.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/TickSecond.h"
 #include "platform/UserName.h"
-#include "base/ValueText.h"
+#include "runtime/FailureReports.h"
+#include "runtime/Recorder.h"
+#include "runtime/Ui.h"
 
 namespace kalvora {
 namespace {
 
 constexpr const char* kLetterParagraphs[] = {
-    "　おめでとうございます！　お別れのときに出るメッセージの中でも、いちばん出にくいものに出会いましたね。"
+    "　おめでとうございます！　お別れのときに出るメッセージの中でも、いちばん出にくいものに出会いま"
+    "したね。"
     "確率はおよそ 15625 分の 1 です。ピヨはずっとこの日を待っていました。",
-    "　約束どおり、ご褒美を差し上げたいと思っています。ふだんは見られない、ピヨからの特別な贈り物です。",
-    "　……ところが、作者がまだ完成させていないのです。ごめんなさい。できあがるまで、もう少しだけ待っていてくださいね。",
+    "　約束どおり、ご褒美を差し上げたいと思っています。ふだんは見られない、ピヨからの特別な贈り物で"
+    "す。",
+    "　……ところが、作者がまだ完成させていないのです。ごめんなさい。できあがるまで、もう少しだけ待っ"
+    "ていてくださいね。",
     "　ご褒美をお求めのときは、このファイルを見つけた日付と、Kalvora のバージョンと、"
     "あなたのお名前 (ニックネームでもかまいません) を書いて、問い合わせ先に送ってください。",
     "　問い合わせ先では、ご褒美のことだけでなく、使い方の質問や不具合の報告も受け付けています。"
@@ -34,7 +37,8 @@ void WriteLetter(Recorder& recorder)
     auto bytes = ToCp932(text);
     if (!bytes)
         return;
-    const std::string path = recorder.locations.DataPath("ピヨより.txt", MeasureKind::ProgramFolder);
+    const std::string path =
+        recorder.locations.DataPath("ピヨより.txt", MeasureKind::ProgramFolder);
     if (auto written = recorder.services.fs.ReplaceAll(path, *bytes); !written)
         ReportStoreFailure(recorder, "「ピヨより.txt」を書き込めません。", written.error());
 }
@@ -56,7 +60,10 @@ std::string Farewell(Recorder& recorder, const UniformRandom& random)
     if (draw() != 0)
         return "しばしお別れですね、寂しいです。";
     WriteLetter(recorder);
-    return "あなたは 1/15625 という確率(作者計算､違ってるかも(^^;))を乗り越えて見事このメッセージを読むことができました。凄いですよ、ご褒美にファイルを差し上げたいんですが、作者が完成してないと焦ってます。詳しくはファイルに書きますね。";
+    return "あなたは 1/15625 "
+           "という確率(作者計算､違ってるかも(^^;))"
+           "を乗り越えて見事このメッセージを読むことができました。凄いですよ、ご褒美にファイルを差"
+           "し上げたいんですが、作者が完成してないと焦ってます。詳しくはファイルに書きますね。";
 }
 
 } // namespace
@@ -68,13 +75,17 @@ bool ConfirmClose(Recorder& recorder, CloseOrigin origin)
     Ui& ui = recorder.services.ui;
     const int style = MsgStyle::YesNo | MsgStyle::SystemModal;
     if (ui.MessageBox("fMain",
-                      "Windows 環境が終了しません。\r\nこのまま終了させると正確な計測ができなくなってしまいます。\r\n\r\nよろしいですか？",
+                      "Windows "
+                      "環境が終了しません。\r\nこのまま終了させると正確な計測ができなくなってしまい"
+                      "ます。\r\n\r\nよろしいですか？",
                       style | MsgStyle::Critical, "!!警告!!!!") != MsgAnswer::Yes)
         return false;
     if (recorder.state.CurrentSystem.StartingTimes == 1 &&
-        ui.MessageBox("fMain",
-                      "ｽﾀｰﾄｱｯﾌﾟには登録されましたか？\r\n\r\n登録していないとKalvorinが役目を果たせなくなってしまいます。登録してある場合は｢はい｣をしていない場合は｢いいえ｣を押して下さい。",
-                      style | MsgStyle::Exclamation, "..注意....") != MsgAnswer::Yes)
+        ui.MessageBox(
+            "fMain",
+            "ｽﾀｰﾄｱｯﾌﾟには登録されましたか？\r\n\r\n登録していないとKalvorinが役目を果たせなくなって"
+            "しまいます。登録してある場合は｢はい｣をしていない場合は｢いいえ｣を押して下さい。",
+            style | MsgStyle::Exclamation, "..注意....") != MsgAnswer::Yes)
         return false;
     return true;
 }
@@ -108,8 +119,8 @@ void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRand
     s.CurrentUnitSystem.Completed = true;
 
     // All three records end together, or the next start finds none of them ended.
-    if (auto w = recorder.registry.WriteCounted(
-            s.CurrentPublicSystem, s.CurrentSystem, s.IsPersonal() ? nullptr : &s.CurrentUnitSystem);
+    if (auto w = recorder.registry.WriteCounted(s.CurrentPublicSystem, s.CurrentSystem,
+                                                s.IsPersonal() ? nullptr : &s.CurrentUnitSystem);
         !w)
         ReportStoreFailure(recorder, "終了の記録を書き込めません。", w.error());
 

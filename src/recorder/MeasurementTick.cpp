@@ -1,20 +1,20 @@
 #include "recorder/MeasurementTick.h"
 
-#include "companion/Greetings.h"
 #include "base/Calendar.h"
 #include "base/DurationFormat.h"
-#include "storage/Locations.h"
-#include "platform/SoundPlayer.h"
-#include "platform/TickSecond.h"
-#include "runtime/Ui.h"
+#include "base/ValueText.h"
+#include "companion/Greetings.h"
 #include "platform/ActiveWindow.h"
 #include "platform/Clock.h"
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TickSecond.h"
+#include "runtime/Ui.h"
+#include "storage/Locations.h"
 #include "storage/RecordFile.h"
 #include "storage/RegistryRecords.h"
 #include "storage/SettingsStore.h"
-#include "base/ValueText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,12 +23,11 @@
 namespace kalvora {
 namespace {
 
-template <typename T>
-std::int64_t AddInto(T& field, std::int64_t d)
+template <typename T> std::int64_t AddInto(T& field, std::int64_t d)
 {
     const std::int64_t sum = std::int64_t{field} + d;
-    const std::int64_t kept = std::clamp<std::int64_t>(sum, std::numeric_limits<T>::min(),
-                                                       std::numeric_limits<T>::max());
+    const std::int64_t kept =
+        std::clamp<std::int64_t>(sum, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     field = static_cast<T>(kept);
     return sum - kept;
 }
@@ -155,8 +154,10 @@ void MeasurementTick::MinuteChange(const ClockMark& now, std::int32_t t, std::in
                     if (m_state.CurrentSystem.MSG) {
                         Ui& ui = m_services.ui;
                         ui.ShowMessage();
-                        ui.ShowMessage("あけましておめでとうございます。本年もよろしくお願いします。");
-                        ui.ShowMessage("とうとう年が明けましたね。去年よりいい年になるように頑張りましょう！");
+                        ui.ShowMessage(
+                            "あけましておめでとうございます。本年もよろしくお願いします。");
+                        ui.ShowMessage(
+                            "とうとう年が明けましたね。去年よりいい年になるように頑張りましょう！");
                         ui.ShowMessage("これからも作者ともどもよろしくお願いいたします。", 100000);
                     }
                 }
@@ -201,8 +202,9 @@ void MeasurementTick::CheckFreeSpace()
     const std::uint64_t mb = *bytes / 1024 / 1024;
     if (mb < 20) {
         m_services.ui.ShowMessage();
-        m_services.ui.ShowMessage("Windows ドライブの残り容量が約 " + std::to_string(mb) +
-                                  "MB しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。");
+        m_services.ui.ShowMessage(
+            "Windows ドライブの残り容量が約 " + std::to_string(mb) +
+            "MB しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。");
     }
 }
 
@@ -213,8 +215,9 @@ void MeasurementTick::CheckMilestone()
     if (hours < system.NextPertyTime)
         return;
     if (system.MSG) {
-        const std::int32_t days = DaysBetween(system.Start.Year, system.Start.Month, system.Start.Day,
-                                              system.Last.Year, system.Last.Month, system.Last.Day);
+        const std::int32_t days =
+            DaysBetween(system.Start.Year, system.Start.Month, system.Start.Day, system.Last.Year,
+                        system.Last.Month, system.Last.Day);
         m_services.ui.ShowMessage();
         m_services.ui.ShowMessage(MilestoneMessage(hours, days));
     }
@@ -262,7 +265,8 @@ void MeasurementTick::SaveAll()
     m_registryFailing = !written;
 
     // SaveDay reports only the first failure; the flag clears once everything is written.
-    std::erase_if(m_pendingDays, [&](const PendingDay& p) { return SaveDay(p.record, p.personal); });
+    std::erase_if(m_pendingDays,
+                  [&](const PendingDay& p) { return SaveDay(p.record, p.personal); });
     bool ok = m_pendingDays.empty();
     ok = SaveDay(m_state.CurrentDay, true) && ok;
     if (unit)

@@ -3,16 +3,16 @@
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
 #include "base/ProgramVersion.h"
-#include "recorder/DailyCopy.h"
-#include "runtime/FailureReports.h"
-#include "runtime/Recorder.h"
-#include "recorder/Startup.h"
-#include "runtime/Ui.h"
+#include "base/ValueText.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
+#include "recorder/DailyCopy.h"
+#include "recorder/Startup.h"
+#include "runtime/FailureReports.h"
+#include "runtime/Recorder.h"
+#include "runtime/Ui.h"
 #include "storage/SettingsStore.h"
 #include "storage/UserRecordCodec.h"
-#include "base/ValueText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kCurrentVersion = kProgramVersionNumber;
 
-constexpr const char* kProgramFiles[] = {"Kalvo.exe",  "UnInstal.exe", "Kalvo.hlp",
-                                         "Kalvo.cnt",  "ReadMe.txt",   "!!必読!!.txt"};
+constexpr const char* kProgramFiles[] = {"Kalvo.exe", "UnInstal.exe", "Kalvo.hlp",
+                                         "Kalvo.cnt", "ReadMe.txt",   "!!必読!!.txt"};
 
 bool IsProgramFileName(const std::string& name)
 {
@@ -54,7 +54,8 @@ void ProcessDeleteList(Recorder& recorder)
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto end = text.find('\n', start);
-        const std::string line = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        const std::string line =
+            Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (line.empty())
             break;
         if (IsProgramFileName(NameOf(line)) && fs.IsPlainFile(line))
@@ -67,8 +68,10 @@ void ProcessDeleteList(Recorder& recorder)
     }
     if (!refused.empty()) {
         if (auto log = recorder.log.OpenLog()) {
-            (void)log->Write("Delete.lst の次の行はプログラムのファイルではないので削除しませんでした。\r\n\r\n" +
-                             refused + "\r\n");
+            (void)log->Write(
+                "Delete.lst "
+                "の次の行はプログラムのファイルではないので削除しませんでした。\r\n\r\n" +
+                refused + "\r\n");
             (void)recorder.log.WriteLogStamp(*log);
         }
     }
@@ -91,7 +94,8 @@ EntryResult VersionStep(Recorder& recorder)
         // Converting an older installation comes with its own step; keep its data untouched
         // so that step can still find it.
         ui.ShowMessage();
-        ui.ShowMessage("古いバージョンの記録が見つかりましたが、このバージョンではまだ変換できません。記録はそのまま残してあります。");
+        ui.ShowMessage("古いバージョンの記録が見つかりましたが、このバージョンではまだ変換できませ"
+                       "ん。記録はそのまま残してあります。");
         return {};
     }
     if (version == kCurrentVersion)
@@ -100,13 +104,15 @@ EntryResult VersionStep(Recorder& recorder)
         const int answer = ui.MessageBox(
             "fMain",
             std::string(kProgramTitle) +
-                " が作成する設定保存レジストリが新しいバージョン用になっています。強制解析しますか？強制解析を行なわない場合は終了し、行なった場合は本バージョンに書き換えます。",
+                " が作成する設定保存レジストリが新しいバージョン用になっています。強制解析しますか"
+                "？強制解析を行なわない場合は終了し、行なった場合は本バージョンに書き換えます。",
             MsgStyle::YesNo);
         if (answer != MsgAnswer::Yes)
             return {EntryOutcome::End, false};
     } else if (version == 0) {
         ui.ShowMessage();
-        ui.ShowMessage("スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・");
+        ui.ShowMessage(
+            "スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・");
     }
     s.CurrentPublicSystem.Version = kCurrentVersion;
     s.CurrentPublicSystem.Path = recorder.locations.ProgramFolder();
@@ -143,9 +149,11 @@ EntryResult PrepareStart(Recorder& recorder)
     if (version.outcome == EntryOutcome::End)
         return version;
 
-    if (auto leftovers = recorder.services.fs.List(folder, "Movrant.*"); leftovers && !leftovers->empty()) {
+    if (auto leftovers = recorder.services.fs.List(folder, "Movrant.*");
+        leftovers && !leftovers->empty()) {
         const std::string text = std::string("Quillavet の記録が残っています。") + kProgramTitle +
-                                 " にはコンパイラが付いていませんので、別途作者から提供されるコンパイラを使ってコンパイルしてください。\r\nこのまま計測しますか？";
+                                 " にはコンパイラが付いていませんので、別途作者から提供されるコンパ"
+                                 "イラを使ってコンパイルしてください。\r\nこのまま計測しますか？";
         if (ui.MessageBox("fMain", text, MsgStyle::YesNo) != MsgAnswer::Yes)
             return {EntryOutcome::End, false};
     }
@@ -153,7 +161,9 @@ EntryResult PrepareStart(Recorder& recorder)
     if (!EqualsIgnoringAsciiCase(s.CurrentPublicSystem.Path, folder)) {
         const std::string text =
             "警告!!!!\r\n前回と記録フォルダは" + s.CurrentPublicSystem.Path +
-            "です。各ファイルが発見できない可能性があり、このまま計測すると記録が狂う可能性があります。損害を最小に止めるためにも元のフォルダに戻してから起動し直してください。\r\n\r\n強制的に今のフォルダで起動しますか？";
+            "です。各ファイルが発見できない可能性があり、このまま計測すると記録が狂う可能性がありま"
+            "す。損害を最小に止めるためにも元のフォルダに戻してから起動し直してください。\r\n\r\n強"
+            "制的に今のフォルダで起動しますか？";
         if (ui.MessageBox("fMain", text, MsgStyle::YesNo) != MsgAnswer::Yes)
             return {EntryOutcome::End, false};
     }
@@ -163,8 +173,8 @@ EntryResult PrepareStart(Recorder& recorder)
         ReportStoreFailure(recorder, "プログラムの記録を書き込めません。", w.error());
 
     // Registering appends to Users.sys, over a partial record at its end.
-    for (const auto& [name, length] : {std::pair{"Users.sys", kUserRecordLength},
-                                       std::pair{"Group.sys", kGroupRecordLength}}) {
+    for (const auto& [name, length] :
+         {std::pair{"Users.sys", kUserRecordLength}, std::pair{"Group.sys", kGroupRecordLength}}) {
         const std::string path = recorder.locations.DataPath(name, MeasureKind::ProgramFolder);
         (void)KeepDamagedFile(recorder, path, length);
     }

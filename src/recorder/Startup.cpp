@@ -1,14 +1,14 @@
 #include "recorder/Startup.h"
 
 #include "companion/Greetings.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/TickSecond.h"
+#include "platform/UserName.h"
 #include "recorder/DailyCopy.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
-#include "platform/TickSecond.h"
 #include "runtime/Ui.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/UserName.h"
 #include "users/Registration.h"
 
 #include <cstdio>
@@ -56,14 +56,15 @@ void LoadUserState(Recorder& recorder)
 {
     RunState& s = recorder.state;
     const std::string name = recorder.services.userName.UserName();
-    const RegistrationServices registration{recorder.users, recorder.registry,
-                                            recorder.locations, recorder.services.fs,
+    const RegistrationServices registration{recorder.users,          recorder.registry,
+                                            recorder.locations,      recorder.services.fs,
                                             recorder.services.clock, recorder.services.ui};
     if (auto user = RegisterUser(registration, name)) {
         recorder.SetCurrentUser(*user);
     } else {
         // Without a readable user list, measure under the logon name, personally.
-        ReportStoreFailure(recorder, "ユーザー情報 (Users.sys) を読み書きできません。個人単位で計測します。",
+        ReportStoreFailure(recorder,
+                           "ユーザー情報 (Users.sys) を読み書きできません。個人単位で計測します。",
                            user.error());
         UserRecord logon;
         logon.Name = name;
@@ -101,7 +102,8 @@ void ReloadUserState(Recorder& recorder)
         s.CurrentSystem = *system;
     s.CurrentDay = recorder.records.GetDayRecord(now, MeasureKind::Personal);
     if (!s.IsPersonal()) {
-        if (auto unit = recorder.registry.ReadUnitSystem(std::nullopt, MeasureKind::CurrentUnit, &bad))
+        if (auto unit =
+                recorder.registry.ReadUnitSystem(std::nullopt, MeasureKind::CurrentUnit, &bad))
             s.CurrentUnitSystem = *unit;
         s.CurrentUnitDay = recorder.records.GetDayRecord(now, MeasureKind::CurrentUnit);
         if (s.CurrentUser.AccessMode == 2) {
@@ -135,11 +137,13 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
 
     if (!s.CurrentPublicSystem.Completed) {
         ui.ShowMessage();
-        ui.ShowMessage("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。");
+        ui.ShowMessage("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)"
+                       "しています。ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。");
     }
     if (!UnitSummary(s).Completed && system.MSG) {
         ui.ShowMessage();
-        ui.ShowMessage("前回使用時はｼｽﾃﾑﾀﾞｳﾝしています。キャッシュによる損失がない限り計測時間誤差はほぼありません。");
+        ui.ShowMessage("前回使用時はｼｽﾃﾑﾀﾞｳﾝしています。キャッシュによる損失がない限り計測時間誤差"
+                       "はほぼありません。");
         if (TrimSpaces(system.ActivedApplication).empty())
             ui.ShowMessage("アクティブだったウインドウは取得できませんでした。");
         else
@@ -200,25 +204,34 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
         ui.ShowMessage("つづいて総合情報の報告に入ります。");
         ui.ShowMessage(StampOf(unit.Start) + " から計測を開始していて、" + StampOf(unit.Last) +
                        " が最終計測日付として記録されています。");
-        ui.ShowMessage("記録されている使用時間は " + std::to_string(unit.Time) + " 秒ですから、約 " +
-                       Hours(unit.Time) + " 時間ということになりますね。");
-        ui.ShowMessage("今回の起動も含め、今までに " + std::to_string(unit.StartingTimes) + " 回起動しています。");
+        ui.ShowMessage("記録されている使用時間は " + std::to_string(unit.Time) +
+                       " 秒ですから、約 " + Hours(unit.Time) + " 時間ということになりますね。");
+        ui.ShowMessage("今回の起動も含め、今までに " + std::to_string(unit.StartingTimes) +
+                       " 回起動しています。");
         ui.ShowMessage("そのうち、正常終了が " + std::to_string(unit.EndingTimes) +
                        " 回ですからシステムダウンは " +
-                       std::to_string(unit.StartingTimes - unit.EndingTimes - 1) + " 回起こっています。");
-        ui.ShowMessage("超過計測開始時間は " + std::to_string(system.OverLapTime) + " 分に設定されています。");
+                       std::to_string(unit.StartingTimes - unit.EndingTimes - 1) +
+                       " 回起こっています。");
+        ui.ShowMessage("超過計測開始時間は " + std::to_string(system.OverLapTime) +
+                       " 分に設定されています。");
         ui.ShowMessage(std::string("起動時のメッセージは「あり」になっていて(当たり前ですね)、") +
-                       (system.MSGAI ? "お話しするときには自己学習しますね。" : "お話しするとき自己学習はしませんね。"));
+                       (system.MSGAI ? "お話しするときには自己学習しますね。"
+                                     : "お話しするとき自己学習はしませんね。"));
         ui.ShowMessage();
         ui.ShowMessage("その他拡張機能の設定は・・・・");
-        ui.ShowMessage(system.KeepWatchApplication ? "いつもアクティブ・アプリケーションの監視をしますね。"
-                                                   : "アクティブなアプリケーションの監視はしませんよ。");
-        ui.ShowMessage(system.CheckFreeSpace ? "Windows ドライブの空き容量チェックをするように指示されています。"
-                                             : "ドライブの空き容量チェックはしません。");
-        ui.ShowMessage(system.Timer ? "タイマーは作動するよう設定されています。" : "タイマーのスイッチは切りますね。");
-        ui.ShowMessage(system.FileBackup ? "起動時(日付変更後)にファイルのバックアップをとっています。"
-                                         : "現在バックアップはとっていません。");
-        const std::string unitFile = recorder.records.PathOf(MeasureKind::CurrentUnit, std::nullopt);
+        ui.ShowMessage(system.KeepWatchApplication
+                           ? "いつもアクティブ・アプリケーションの監視をしますね。"
+                           : "アクティブなアプリケーションの監視はしませんよ。");
+        ui.ShowMessage(system.CheckFreeSpace
+                           ? "Windows ドライブの空き容量チェックをするように指示されています。"
+                           : "ドライブの空き容量チェックはしません。");
+        ui.ShowMessage(system.Timer ? "タイマーは作動するよう設定されています。"
+                                    : "タイマーのスイッチは切りますね。");
+        ui.ShowMessage(system.FileBackup
+                           ? "起動時(日付変更後)にファイルのバックアップをとっています。"
+                           : "現在バックアップはとっていません。");
+        const std::string unitFile =
+            recorder.records.PathOf(MeasureKind::CurrentUnit, std::nullopt);
         const auto size = recorder.services.fs.FileSize(unitFile);
         const std::uint64_t bytes = size && *size ? **size : 0;
         ui.ShowMessage("記録ファイルサイズはただ今 " + std::to_string(bytes) + "B で、" +
@@ -235,8 +248,7 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
         s.Ticks.HourInTime = t;
         s.Ticks.DayInTime = t;
         s.Ticks.SystemInTime = t;
-        s.Ticks.MinusSecond =
-            (system.OverLapTime == 0 || system.OverLapTime > t / 60) ? 0 : t;
+        s.Ticks.MinusSecond = (system.OverLapTime == 0 || system.OverLapTime > t / 60) ? 0 : t;
     }
 
     host.StartTimer();
@@ -246,8 +258,9 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
         ui.ShowMessage("Kalvorin 起動しました・・・・・");
         ui.ShowMessage();
         ui.ShowMessage();
-        ui.ShowMessage(GreetingOfTheDay(system.MSGCount, clock.Now(), MakeUniformRandom(
-            static_cast<std::uint32_t>(clock.TickCountMs()))));
+        ui.ShowMessage(
+            GreetingOfTheDay(system.MSGCount, clock.Now(),
+                             MakeUniformRandom(static_cast<std::uint32_t>(clock.TickCountMs()))));
     }
 }
 

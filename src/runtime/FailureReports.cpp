@@ -9,7 +9,8 @@ void ReportStoreFailure(Recorder& recorder, const std::string& what, const Error
 {
     // The start reads the user twice and writes each record more than once; a failing store
     // is told once per run, not at every step that meets it.
-    const std::string line = what + " (" + std::to_string(error.code) + ":" + error.description + ")";
+    const std::string line =
+        what + " (" + std::to_string(error.code) + ":" + error.description + ")";
     if (!recorder.toldBadValues.insert(line).second)
         return;
     Ui& ui = recorder.services.ui;

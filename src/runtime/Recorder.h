@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/Locations.h"
 #include "runtime/RecordFailureReport.h"
 #include "runtime/RunState.h"
 #include "storage/ErrorLog.h"
+#include "storage/Locations.h"
 #include "storage/RecordFile.h"
 #include "storage/RegistryRecords.h"
 #include "storage/UserFiles.h"

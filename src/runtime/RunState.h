@@ -1,8 +1,8 @@
 #pragma once
 
-#include "storage/TickCounters.h"
 #include "storage/DayRecord.h"
 #include "storage/SystemRecords.h"
+#include "storage/TickCounters.h"
 #include "storage/UserRecords.h"
 
 namespace kalvora {

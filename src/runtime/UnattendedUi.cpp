@@ -7,12 +7,9 @@ int UnattendedUi::DefaultAnswer(int style)
     const bool second = (style & MsgStyle::DefaultButton2) != 0;
     switch (style & MsgStyle::ButtonMask) {
     case MsgStyle::YesNo:
-    case MsgStyle::YesNoCancel:
-        return second ? MsgAnswer::No : MsgAnswer::Yes;
-    case MsgStyle::OkCancel:
-        return second ? MsgAnswer::Cancel : MsgAnswer::Ok;
-    default:
-        return MsgAnswer::Ok;
+    case MsgStyle::YesNoCancel: return second ? MsgAnswer::No : MsgAnswer::Yes;
+    case MsgStyle::OkCancel: return second ? MsgAnswer::Cancel : MsgAnswer::Ok;
+    default: return MsgAnswer::Ok;
     }
 }
 
@@ -20,8 +17,8 @@ int UnattendedUi::MessageBox(const std::string&, const std::string& text, int st
                              const std::string& title)
 {
     const int answer = DefaultAnswer(style);
-    const char* word = answer == MsgAnswer::Yes  ? "はい"
-                       : answer == MsgAnswer::No ? "いいえ"
+    const char* word = answer == MsgAnswer::Yes      ? "はい"
+                       : answer == MsgAnswer::No     ? "いいえ"
                        : answer == MsgAnswer::Cancel ? "キャンセル"
                                                      : "OK";
     m_inner.ShowMessage();
@@ -30,8 +27,8 @@ int UnattendedUi::MessageBox(const std::string&, const std::string& text, int st
     return answer;
 }
 
-std::string UnattendedUi::AskText(const std::string&, const std::string& prompt,
-                                  const std::string&, const std::string& cancelValue)
+std::string UnattendedUi::AskText(const std::string&, const std::string& prompt, const std::string&,
+                                  const std::string& cancelValue)
 {
     m_inner.ShowMessage(prompt);
     m_inner.ShowMessage("(画面がないため入力を取り消しました。)");

@@ -1,10 +1,10 @@
 #include "shell/CommandMenu.h"
 
 #include "base/ProgramVersion.h"
+#include "platform/Launcher.h"
 #include "runtime/PasswordLock.h"
 #include "runtime/RunState.h"
 #include "runtime/Ui.h"
-#include "platform/Launcher.h"
 #include "shell/HelpFolders.h"
 #include "shell/PasswordWindow.h"
 #include "shell/WindowCoordinator.h"

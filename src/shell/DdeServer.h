@@ -1,7 +1,7 @@
 #pragma once
 
-#include "recorder/DdeCommands.h"
 #include "base/Error.h"
+#include "recorder/DdeCommands.h"
 
 #include <QLocalServer>
 #include <QObject>

@@ -2,11 +2,11 @@
 
 #include "base/Cp932.h"
 #include "base/ProgramTitle.h"
-#include "storage/Locations.h"
+#include "base/ValueText.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
-#include "base/ValueText.h"
+#include "storage/Locations.h"
 
 #include <cerrno>
 #include <charconv>

@@ -26,7 +26,6 @@ bool IsLead(char c)
     return IsCp932LeadByte(static_cast<unsigned char>(c));
 }
 
-
 // Names match without regard to ASCII case. The trail byte of a double-byte character can
 // look like a letter ("柊" 95 41, "病" 95 61), so only single-byte characters are folded.
 bool SameName(std::string_view a, std::string_view b)
@@ -100,8 +99,9 @@ std::string_view CutToLimit(std::string_view bytes, std::size_t limit)
 // Quotes keep what reading would strip: surrounding blanks, or a pair of quotes of its own.
 std::string StoredForm(std::string_view value)
 {
-    const bool padded = !value.empty() && (kIniBlanks.find(value.front()) != std::string_view::npos ||
-                                            kIniBlanks.find(value.back()) != std::string_view::npos);
+    const bool padded =
+        !value.empty() && (kIniBlanks.find(value.front()) != std::string_view::npos ||
+                           kIniBlanks.find(value.back()) != std::string_view::npos);
     const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
     if (!padded && !quoted)
         return std::string(value);

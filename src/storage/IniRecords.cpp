@@ -1,7 +1,7 @@
 #include "storage/IniRecords.h"
 
-#include "storage/IniFile.h"
 #include "base/ValueText.h"
+#include "storage/IniFile.h"
 
 #include <limits>
 #include <utility>

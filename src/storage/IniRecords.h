@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Error.h"
-#include "storage/TickCounters.h"
 #include "storage/SystemRecords.h"
+#include "storage/TickCounters.h"
 
 #include <optional>
 #include <string>

@@ -20,7 +20,8 @@ std::string ResolveProgramFolder()
         folder = home;
     } else if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
         folder = std::string(data) + "/Kalvora";
-    } else if (const char* userHome = std::getenv("HOME"); userHome != nullptr && *userHome != '\0') {
+    } else if (const char* userHome = std::getenv("HOME");
+               userHome != nullptr && *userHome != '\0') {
         folder = std::string(userHome) + "/.local/share/Kalvora";
     } else {
         folder = "./Kalvora";
@@ -62,18 +63,15 @@ std::string Locations::DataPath(std::string_view fileName, MeasureKind kind,
 {
     const std::string file(fileName);
     switch (ResolveKind(kind, userKind)) {
-    case MeasureKind::Public:
-        return m_programFolder + "Public/" + file;
+    case MeasureKind::Public: return m_programFolder + "Public/" + file;
     case MeasureKind::Group: {
         const std::string group = TrimSpaces(name.value_or(m_user.GroupName));
         if (group.empty())
             return m_programFolder + "Group/" + file;
         return NamedPath("Group/", group, file);
     }
-    case MeasureKind::ProgramFolder:
-        return m_programFolder + file;
-    case MeasureKind::BackUp:
-        return m_programFolder + "BackUp/" + file;
+    case MeasureKind::ProgramFolder: return m_programFolder + file;
+    case MeasureKind::BackUp: return m_programFolder + "BackUp/" + file;
     default: {
         const std::string user = name.value_or(m_user.Name);
         if (TrimSpaces(user).empty())
@@ -106,12 +104,10 @@ std::string Locations::SectionPath(std::string_view leaf, MeasureKind kind,
 {
     const std::string text(leaf);
     switch (ResolveKind(kind, userKind)) {
-    case MeasureKind::Public:
-        return "Public\\" + text;
+    case MeasureKind::Public: return "Public\\" + text;
     case MeasureKind::Group:
         return "Group\\" + (name ? *name : TrimSpaces(m_user.GroupName)) + "\\" + text;
-    case MeasureKind::ProgramFolder:
-        return text;
+    case MeasureKind::ProgramFolder: return text;
     default: {
         const std::string user = name.value_or(m_user.Name);
         if (TrimSpaces(user).empty())

@@ -2,10 +2,10 @@
 
 #include "base/ClockMark.h"
 #include "base/Error.h"
-#include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "storage/DayRecord.h"
 #include "storage/FixedRecordFile.h"
+#include "storage/Locations.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,10 +1,10 @@
 #include "users/Registration.h"
 
+#include "platform/Clock.h"
+#include "runtime/Ui.h"
 #include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
 #include "storage/UserFiles.h"
-#include "runtime/Ui.h"
-#include "platform/Clock.h"
 
 namespace kalvora {
 
@@ -35,7 +35,8 @@ Result<UserRecord> RegisterUser(const RegistrationServices& services, const std:
     ui.ShowMessage();
     ui.ShowMessage("ご利用ありがとうございます。");
     ui.ShowMessage(std::string(kProgramTitle) + " に新規エントリしました。");
-    ui.ShowMessage("現在は個人単位で計測し、パスワードなどは設定されていませんので、後ほど必要に応じて変更してください。");
+    ui.ShowMessage("現在は個人単位で計測し、パスワードなどは設定されていませんので、後ほど必要に応"
+                   "じて変更してください。");
     ui.ShowMessage("エラーが起きたら作者にすぐ相談してください。");
     return fresh.User;
 }

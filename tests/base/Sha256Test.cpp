@@ -43,9 +43,8 @@ TEST(Sha256Test, AgreesWithOpenSslForEveryLengthUpToThreeBlocks)
     for (std::size_t length = 0; length <= 200; ++length) {
         std::array<std::uint8_t, 32> expected{};
         unsigned int size = 0;
-        ASSERT_EQ(EVP_Digest(data.data(), data.size(), expected.data(), &size, EVP_sha256(),
-                             nullptr),
-                  1);
+        ASSERT_EQ(
+            EVP_Digest(data.data(), data.size(), expected.data(), &size, EVP_sha256(), nullptr), 1);
         ASSERT_EQ(size, expected.size());
         EXPECT_EQ(Hex(Sha256(data)), Hex(expected)) << length;
         data += static_cast<char>(0x80 + (length * 37) % 128);

@@ -61,7 +61,8 @@ TEST(RecorderProcess, AKilledRunIsReportedAsSystemDownAtTheNextStart)
     EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Completed"), "False");
     {
         Recorder kalvo(home);
-        EXPECT_TRUE(kalvo.WaitFor("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。", 20))
+        EXPECT_TRUE(kalvo.WaitFor(
+            "前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。", 20))
             << kalvo.Journal();
         EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0);
     }
@@ -74,7 +75,8 @@ TEST(RecorderProcess, ASecondCopyForTheSameFolderEndsAtOnce)
     TempFolder home;
     Recorder first(home);
     ASSERT_TRUE(first.WaitFor("に新規エントリしました。", 20));
-    auto second = RunCommand(KALVO_PATH, {}, {"KALVORA_HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"});
+    auto second =
+        RunCommand(KALVO_PATH, {}, {"KALVORA_HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(first.Stop(SIGTERM, 15), 0);

@@ -1,7 +1,7 @@
 #include "companion/Greetings.h"
 #include "recorder/Ending.h"
-#include "recorder/PrepareStart.h"
 #include "recorder/MeasurementTick.h"
+#include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
 #include "storage/DayRecordCodec.h"
 #include "support/RecordBuilders.h"

@@ -1,7 +1,7 @@
-#include "recorder/PrepareStart.h"
-#include "recorder/MeasurementTick.h"
-#include "recorder/Startup.h"
 #include "platform/TickSecond.h"
+#include "recorder/MeasurementTick.h"
+#include "recorder/PrepareStart.h"
+#include "recorder/Startup.h"
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 
@@ -118,24 +118,31 @@ TEST_F(Measurement, TimeEventsFireByKeyAtAMinuteChange)
     RunState& s = world.state();
     s.CurrentSystem.Timer = true;
     const std::string user = world.userName;
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeMSG", "直接/毎日/09:01", "九時一分です"));
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/土曜/09:01", "Wave 010 /tmp/a b.wav"));
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:02", "MIDI 000 /tmp/x.mid"));
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:03", "CD 000 0205"));
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:04", "Beep 3"));
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeExecute", "直接/毎日/09:04", "/usr/bin/true"));
-    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeMSG", "経過/毎日/00:02", "二分経過"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeMSG", "直接/毎日/09:01",
+                                       "九時一分です"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/土曜/09:01",
+                                       "Wave 010 /tmp/a b.wav"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:02",
+                                       "MIDI 000 /tmp/x.mid"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:03",
+                                       "CD 000 0205"));
+    ASSERT_TRUE(
+        world.store->SaveValue("Personal\\" + user + "\\TimeSound", "直接/毎日/09:04", "Beep 3"));
+    ASSERT_TRUE(world.store->SaveValue("Personal\\" + user + "\\TimeExecute", "直接/毎日/09:04",
+                                       "/usr/bin/true"));
+    ASSERT_TRUE(
+        world.store->SaveValue("Personal\\" + user + "\\TimeMSG", "経過/毎日/00:02", "二分経過"));
 
     Run(60); // 09:01 (2024-05-25 is a Saturday)
     EXPECT_TRUE(Shown("九時一分です"));
-    EXPECT_EQ(world.sound.calls, (std::vector<std::string>{"timer wave off", "wave close",
-                                                           "wave open /tmp/a b.wav", "wave play",
-                                                           "timer wave Stop 10000"}));
+    EXPECT_EQ(world.sound.calls,
+              (std::vector<std::string>{"timer wave off", "wave close", "wave open /tmp/a b.wav",
+                                        "wave play", "timer wave Stop 10000"}));
     world.sound.calls.clear();
     Run(60);
-    EXPECT_EQ(world.sound.calls, (std::vector<std::string>{"timer midi off", "midi close",
-                                                           "midi open /tmp/x.mid", "midi play",
-                                                           "timer midi WaitStopping 1000"}));
+    EXPECT_EQ(world.sound.calls,
+              (std::vector<std::string>{"timer midi off", "midi close", "midi open /tmp/x.mid",
+                                        "midi play", "timer midi WaitStopping 1000"}));
     EXPECT_TRUE(Shown("二分経過"));
     world.sound.calls.clear();
     Run(60);
@@ -162,8 +169,8 @@ TEST_F(Measurement, ElapsedEventsUseTheCaptionTimeAtTheMinuteChange)
         w.state().Ticks.MinusSecond = TickSecond(w.clock) + 1 - c.elapsedAtStart;
         ASSERT_TRUE(w.store->SaveValue("Personal\\taro\\TimeMSG", "経過/毎日/01:30", "一時間半"));
         MeasurementTick tick(w.state(), w.rec().locations, w.rec().registry, w.rec().records,
-                             TickServices{w.clock, w.ui, *w.store, w.sound, w.launcher,
-                                          w.freeSpace, w.activeWindow});
+                             TickServices{w.clock, w.ui, *w.store, w.sound, w.launcher, w.freeSpace,
+                                          w.activeWindow});
         w.clock.AdvanceMs(1000);
         tick.OnTimer();
         const bool shown = std::find(w.ui.messages.begin(), w.ui.messages.end(), "一時間半") !=
@@ -206,7 +213,9 @@ TEST_F(Measurement, LowFreeSpaceIsToldEveryFifthMinute)
     Start();
     world.freeSpace.bytes = 19ULL * 1024 * 1024 + 5;
     Run(3);
-    EXPECT_TRUE(Shown("Windows ドライブの残り容量が約 19MB しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。"));
+    EXPECT_TRUE(
+        Shown("Windows ドライブの残り容量が約 19MB "
+              "しかありません。支障が無ければ結構ですが、早急に対策することをお勧めします。"));
 }
 
 TEST_F(Measurement, ASecondStartReportsTheSystemDownAndTheTotals)
@@ -217,12 +226,15 @@ TEST_F(Measurement, ASecondStartReportsTheSystemDownAndTheTotals)
     world.ui.messages.clear();
     world.Restart();
     Start();
-    EXPECT_TRUE(Shown("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)しています。ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。"));
-    EXPECT_TRUE(Shown("前回使用時はｼｽﾃﾑﾀﾞｳﾝしています。キャッシュによる損失がない限り計測時間誤差はほぼありません。"));
+    EXPECT_TRUE(Shown("前回、あなた又は他のユーザーの使用時にｼｽﾃﾑﾀﾞｳﾝ(異常終了)"
+                      "しています。ｺﾝﾋﾟｭｰﾀｰのチェックをお勧めします。"));
+    EXPECT_TRUE(Shown("前回使用時はｼｽﾃﾑﾀﾞｳﾝしています。キャッシュによる損失がない限り計測時間誤差は"
+                      "ほぼありません。"));
     EXPECT_TRUE(Shown("アクティブだったウインドウは取得できませんでした。"));
     EXPECT_TRUE(Shown("今日あなたと一度お会いしていますね。"));
     EXPECT_TRUE(Shown("そのうち、正常終了が 0 回ですからシステムダウンは 1 回起こっています。"));
-    EXPECT_TRUE(Shown("記録されている使用時間は 5 秒ですから、約 0.00 時間ということになりますね。"));
+    EXPECT_TRUE(
+        Shown("記録されている使用時間は 5 秒ですから、約 0.00 時間ということになりますね。"));
     EXPECT_TRUE(Shown("記録ファイルサイズはただ今 78B で、1日分のデータが格納されています。"));
     const auto days = ReadDayRecords(world.PersonalFile());
     ASSERT_EQ(days.size(), 1U);
@@ -309,7 +321,9 @@ TEST_F(Measurement, CountersSaturateInsteadOfWrapping)
     Run(3);
     EXPECT_EQ(s.CurrentDay.Hour[9], 32767);
     EXPECT_EQ(s.CurrentSystem.Time, 2147483647);
-    const auto overflowLines = std::count_if(world.ui.messages.begin(), world.ui.messages.end(),
-        [](const std::string& m) { return m.find("記録できる上限") != std::string::npos; });
+    const auto overflowLines =
+        std::count_if(world.ui.messages.begin(), world.ui.messages.end(), [](const std::string& m) {
+            return m.find("記録できる上限") != std::string::npos;
+        });
     EXPECT_EQ(overflowLines, 1);
 }

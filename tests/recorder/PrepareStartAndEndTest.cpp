@@ -1,7 +1,7 @@
+#include "platform/TickSecond.h"
 #include "recorder/Ending.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
-#include "platform/TickSecond.h"
 #include "support/Draws.h"
 #include "support/RecorderFixture.h"
 
@@ -40,7 +40,8 @@ TEST(Ending, MenuCloseAsksAndASessionEndDoesNot)
     EXPECT_FALSE(ConfirmClose(world.rec(), CloseOrigin::Menu));
     ASSERT_EQ(world.ui.boxes.size(), 1U);
     EXPECT_EQ(world.ui.boxes[0].title, "!!警告!!!!");
-    EXPECT_EQ(world.ui.boxes[0].style, MsgStyle::YesNo | MsgStyle::Critical | MsgStyle::SystemModal);
+    EXPECT_EQ(world.ui.boxes[0].style,
+              MsgStyle::YesNo | MsgStyle::Critical | MsgStyle::SystemModal);
 
     // The first run of a user also asks about the start-up registration.
     world.ui.boxes.clear();
@@ -112,13 +113,13 @@ TEST(Entry, DeleteListRemovesOnlyProgramFilesAndStopsAtAnEmptyLine)
     ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
     WriteBytes(other + "Kalvo.exe", "x");
     WriteBytes(other + "ReadMe.txt", "x");
-    WriteBytes(other + "diary.txt", "mine");       // not a program file: refused
+    WriteBytes(other + "diary.txt", "mine"); // not a program file: refused
     WriteBytes(other + "target.txt", "precious");
     ASSERT_EQ(::symlink((other + "target.txt").c_str(), (other + "Kalvo.hlp").c_str()), 0);
     WriteBytes(other + "Kalvo.cnt", "after the empty line");
-    WriteBytes(world.home / "Delete.lst", other + "Kalvo.exe\r\n" + other + "diary.txt\r\n" + other +
-                                              "Kalvo.hlp\r\n" + other + "ReadMe.txt\r\n\r\n" + other +
-                                              "Kalvo.cnt\r\n");
+    WriteBytes(world.home / "Delete.lst", other + "Kalvo.exe\r\n" + other + "diary.txt\r\n" +
+                                              other + "Kalvo.hlp\r\n" + other +
+                                              "ReadMe.txt\r\n\r\n" + other + "Kalvo.cnt\r\n");
     ProcessDeleteList(world.rec());
     EXPECT_FALSE(Exists(other + "Kalvo.exe"));
     EXPECT_FALSE(Exists(other + "ReadMe.txt"));
@@ -172,7 +173,8 @@ TEST(Entry, AMovedProgramFolderAsksAndNoEndsWithoutWriting)
     world.ui.boxAnswers = {MsgAnswer::No};
     EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::End);
     ASSERT_EQ(world.ui.boxes.size(), 1U);
-    EXPECT_EQ(world.ui.boxes[0].text.rfind("警告!!!!\r\n前回と記録フォルダはC:\\Kalvora\\です。", 0), 0U);
+    EXPECT_EQ(
+        world.ui.boxes[0].text.rfind("警告!!!!\r\n前回と記録フォルダはC:\\Kalvora\\です。", 0), 0U);
     EXPECT_FALSE(Exists(world.home / "Users.sys")) << "nothing registered after a refusal";
 
     world.ui.boxAnswers = {MsgAnswer::Yes};
@@ -190,8 +192,9 @@ TEST(Entry, AnUnreadableStoredValueIsToldOnceAndDefaulted)
     world.ui.messages.clear();
     world.Restart();
     StartMeasurement(world.rec(), world.host, PrepareStart(world.rec()).countersTakenOver);
-    const auto told = std::count_if(world.ui.messages.begin(), world.ui.messages.end(),
-        [](const std::string& m) { return m.find("\"abc\"") != std::string::npos; });
+    const auto told =
+        std::count_if(world.ui.messages.begin(), world.ui.messages.end(),
+                      [](const std::string& m) { return m.find("\"abc\"") != std::string::npos; });
     EXPECT_EQ(told, 1);
     EXPECT_EQ(world.state().CurrentSystem.Time, 0);
     EXPECT_NE(ReadBytes(world.home / "LogFile.log").find("abc"), std::string::npos);

@@ -1,8 +1,8 @@
 #include "shell/DdeServer.h"
 
 #include "platform/DdeEndpoint.h"
-#include "recorder/Startup.h"
 #include "platform/SingleInstance.h"
+#include "recorder/Startup.h"
 #include "support/Environment.h"
 #include "support/RecorderFixture.h"
 

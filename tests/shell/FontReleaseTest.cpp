@@ -1,5 +1,5 @@
-#include "runtime/OpenWindowFlags.h"
 #include "shell/FontRelease.h"
+#include "runtime/OpenWindowFlags.h"
 #include "shell/MessageWindow.h"
 #include "shell/QtUi.h"
 #include "storage/SystemRecords.h"
@@ -40,8 +40,9 @@ std::set<std::string> MappedFontFiles()
 // font that an earlier test's long-lived widget draws again stays with that widget.
 TEST(FontReleaseTest, RunsInAFreshProcess)
 {
-    const auto result = kalvora::test::RunCommand(
-        "/proc/self/exe", {"--gtest_filter=FontReleaseChild.*"}, {std::string(kChildVariable) + "=1"});
+    const auto result =
+        kalvora::test::RunCommand("/proc/self/exe", {"--gtest_filter=FontReleaseChild.*"},
+                                  {std::string(kChildVariable) + "=1"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ] 2 tests"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("SKIPPED"), std::string::npos) << result.out;

@@ -1,7 +1,7 @@
 #include "shell/PasswordWindow.h"
 
-#include "runtime/OpenWindowFlags.h"
 #include "base/PasswordDigest.h"
+#include "runtime/OpenWindowFlags.h"
 #include "runtime/RunState.h"
 #include "support/RecordingUi.h"
 

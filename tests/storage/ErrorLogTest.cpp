@@ -1,8 +1,8 @@
 #include "storage/ErrorLog.h"
 
 #include "base/Cp932.h"
-#include "storage/Locations.h"
 #include "platform/FileSystem.h"
+#include "storage/Locations.h"
 #include "support/FakeClock.h"
 #include "support/FakeSystem.h"
 #include "support/Files.h"

@@ -1,6 +1,6 @@
-#include "recorder/PrepareStart.h"
 #include "storage/Locations.h"
 #include "platform/FileSystem.h"
+#include "recorder/PrepareStart.h"
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 #include "support/TempFolder.h"
@@ -32,7 +32,8 @@ TEST(Locations, DataAndSectionPaths)
         std::string got, want;
     } cases[] = {
         {loc.DataPath("Kalvo.KVD"), "/p/Group/Team/Kalvo.KVD"},
-        {loc.DataPath("Kalvo.KVD", MeasureKind::Group, std::string("Team ")), "/p/Group/Team/Kalvo.KVD"},
+        {loc.DataPath("Kalvo.KVD", MeasureKind::Group, std::string("Team ")),
+         "/p/Group/Team/Kalvo.KVD"},
         {loc.DataPath("Kalvo.KVD", MeasureKind::Personal), "/p/Personal/taro/Kalvo.KVD"},
         {loc.DataPath("*.KV_", MeasureKind::Personal), "/p/Personal/taro/*.KV_"},
         {loc.DataPath("Kalvo.KVD", MeasureKind::Public), "/p/Public/Kalvo.KVD"},
@@ -40,7 +41,8 @@ TEST(Locations, DataAndSectionPaths)
         {loc.DataPath("Public.PC", MeasureKind::BackUp), "/p/BackUp/Public.PC"},
         {loc.DataPath("x", static_cast<MeasureKind>(7)), "/p/Personal/taro/x"},
         {loc.SectionPath("System"), "Group\\Team\\System"},
-        {loc.SectionPath("System", MeasureKind::Group, std::string("Team ")), "Group\\Team \\System"},
+        {loc.SectionPath("System", MeasureKind::Group, std::string("Team ")),
+         "Group\\Team \\System"},
         {loc.SectionPath("System", MeasureKind::Personal), "Personal\\taro\\System"},
         {loc.SectionPath("System", MeasureKind::BackUp), "Personal\\taro\\System"},
         {loc.SectionPath("System", MeasureKind::Public), "Public\\System"},
@@ -60,7 +62,8 @@ TEST(Locations, MakeFoldersCreatesTheTreeOnce)
     TempFolder home;
     Locations loc(home.Path(), User("taro", 2, "Team"));
     EXPECT_TRUE(loc.MakeFolders(PosixFiles()));
-    for (const char* folder : {"Public", "Personal", "Group", "BackUp", "Personal/taro", "Group/Team"})
+    for (const char* folder :
+         {"Public", "Personal", "Group", "BackUp", "Personal/taro", "Group/Team"})
         EXPECT_TRUE(PosixFiles().IsFolder(home / folder)) << folder;
     EXPECT_FALSE(loc.MakeFolders(PosixFiles()));
 
@@ -75,10 +78,13 @@ TEST(Locations, OnlyNamesThatStayOneFolderAreSafe)
         std::string name;
         bool safe;
     } cases[] = {
-        {"taro", true},        {"山田 太郎", true},  {"a.b", true},   {"..a", true},
-        {"x-", true},          {"a\\b", true},       {"", false},     {".", false},
-        {"..", false},         {"a/b", false},       {"/", false},    {"../../etc", false},
-        {"-rf", false},        {std::string("a\0b", 3), false},
+        {"taro", true}, {"山田 太郎", true},
+        {"a.b", true},  {"..a", true},
+        {"x-", true},   {"a\\b", true},
+        {"", false},    {".", false},
+        {"..", false},  {"a/b", false},
+        {"/", false},   {"../../etc", false},
+        {"-rf", false}, {std::string("a\0b", 3), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSafePathName(c.name), c.safe) << c.name;

@@ -1,6 +1,6 @@
-#include "storage/Locations.h"
 #include "base/PasswordDigest.h"
 #include "platform/FileSystem.h"
+#include "storage/Locations.h"
 #include "storage/UserFiles.h"
 #include "storage/UserRecordCodec.h"
 #include "support/Files.h"

@@ -1,12 +1,12 @@
 #include "storage/RecordFile.h"
 
 #include "base/Cp932.h"
-#include "storage/Locations.h"
 #include "platform/Clock.h"
 #include "platform/UserName.h"
 #include "runtime/RecordFailureReport.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/ErrorLog.h"
+#include "storage/Locations.h"
 #include "support/FakeClock.h"
 #include "support/FakeSystem.h"
 #include "support/FaultyFileSystem.h"

@@ -1,6 +1,6 @@
 #include "storage/RegistryRecords.h"
-#include "storage/SqliteSettingsStore.h"
 #include "base/ValueText.h"
+#include "storage/SqliteSettingsStore.h"
 #include "support/FaultySettingsStore.h"
 #include "support/RecordBuilders.h"
 #include "support/StoreFixture.h"

@@ -1,7 +1,7 @@
 #include "storage/UserFiles.h"
 
-#include "storage/Locations.h"
 #include "base/PasswordDigest.h"
+#include "storage/Locations.h"
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
 #include "support/Files.h"

@@ -19,8 +19,8 @@ RecorderWorld::RecorderWorld(std::string user, ClockMark now)
 Recorder& RecorderWorld::Restart()
 {
     recorder.reset();
-    const RecorderServices services{clock,    files,    *store,    ui,          names,
-                                    sound,    launcher, freeSpace, activeWindow};
+    const RecorderServices services{clock, files,    *store,    ui,          names,
+                                    sound, launcher, freeSpace, activeWindow};
     recorder = std::make_unique<Recorder>(home.Path(), services);
     return *recorder;
 }

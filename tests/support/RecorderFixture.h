@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runtime/Recorder.h"
 #include "platform/SoundPlayer.h"
 #include "recorder/MeasurementTick.h"
+#include "runtime/Recorder.h"
 #include "storage/SqliteSettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/FakeSystem.h"
@@ -32,7 +32,10 @@ public:
     {
         calls.push_back("timer " + device + " " + tag + " " + std::to_string(ms));
     }
-    void StopStopTimer(const std::string& device) override { calls.push_back("timer " + device + " off"); }
+    void StopStopTimer(const std::string& device) override
+    {
+        calls.push_back("timer " + device + " off");
+    }
 };
 
 class RecordingHost final : public MeasurementHost {

@@ -15,7 +15,8 @@ std::string Opt(std::optional<int> v)
 void RecordingUi::ShowMessage(const std::optional<std::string>& text, std::optional<int> closeMs)
 {
     messages.push_back(text.value_or(std::string()));
-    calls.push_back("ShowMessage " + text.value_or(std::string()) + (closeMs ? " @" + std::to_string(*closeMs) : ""));
+    calls.push_back("ShowMessage " + text.value_or(std::string()) +
+                    (closeMs ? " @" + std::to_string(*closeMs) : ""));
 }
 
 int RecordingUi::MessageBox(const std::string& owner, const std::string& text, int style,
@@ -29,7 +30,8 @@ int RecordingUi::MessageBox(const std::string& owner, const std::string& text, i
         return answer;
     }
     const int buttons = style & MsgStyle::ButtonMask;
-    return buttons == MsgStyle::YesNo || buttons == MsgStyle::YesNoCancel ? MsgAnswer::Yes : MsgAnswer::Ok;
+    return buttons == MsgStyle::YesNo || buttons == MsgStyle::YesNoCancel ? MsgAnswer::Yes
+                                                                          : MsgAnswer::Ok;
 }
 
 void RecordingUi::ShowProgress(const std::string& owner, const std::string& title, bool closeFirst)
@@ -47,7 +49,8 @@ void RecordingUi::SetStageText(const std::string& text)
     calls.push_back("SetStageText " + text);
 }
 
-void RecordingUi::SetProgress(std::optional<int> value, std::optional<int> min, std::optional<int> max)
+void RecordingUi::SetProgress(std::optional<int> value, std::optional<int> min,
+                              std::optional<int> max)
 {
     calls.push_back("SetProgress " + Opt(value) + " " + Opt(min) + " " + Opt(max));
 }

@@ -31,7 +31,8 @@ public:
     void ShowProgress(const std::string& owner, const std::string& title, bool closeFirst) override;
     void BeginStage(const std::string& text) override;
     void SetStageText(const std::string& text) override;
-    void SetProgress(std::optional<int> value, std::optional<int> min, std::optional<int> max) override;
+    void SetProgress(std::optional<int> value, std::optional<int> min,
+                     std::optional<int> max) override;
     void EndStage() override;
     void CloseProgress() override;
     std::string AskText(const std::string& owner, const std::string& prompt,

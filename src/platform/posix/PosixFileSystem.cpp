@@ -23,10 +23,9 @@ Status WriteFully(int fd, std::string_view data, std::optional<std::uint64_t> of
 {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n =
-            offset ? ::pwrite(fd, data.data() + done, data.size() - done,
-                              static_cast<off_t>(*offset + done))
-                   : ::write(fd, data.data() + done, data.size() - done);
+        const ssize_t n = offset ? ::pwrite(fd, data.data() + done, data.size() - done,
+                                            static_cast<off_t>(*offset + done))
+                                 : ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -54,8 +53,8 @@ public:
         std::string out(length, '\0');
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::pread(m_fd, out.data() + done, length - done,
-                                      static_cast<off_t>(offset + done));
+            const ssize_t n =
+                ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -230,7 +229,8 @@ public:
             if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
                 continue;
             struct stat st {};
-            const std::string full = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+            const std::string full =
+                folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
             if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 names.push_back(name);
         }

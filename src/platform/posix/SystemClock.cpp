@@ -9,9 +9,9 @@ class RealClock final : public Clock {
 public:
     ClockMark Now() override
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        tm local {};
+        tm local{};
         localtime_r(&ts.tv_sec, &local);
         return ClockMark{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                          local.tm_hour,        local.tm_min,     local.tm_sec};
@@ -19,7 +19,7 @@ public:
 
     std::int64_t TickCountMs() override
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }

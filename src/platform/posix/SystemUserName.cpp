@@ -15,7 +15,7 @@ public:
     {
         for (int attempt = 0; m_name.empty() && attempt < 10; ++attempt) {
             std::vector<char> buffer(16384);
-            passwd pw {};
+            passwd pw{};
             passwd* found = nullptr;
             if (getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
                 found != nullptr && found->pw_name != nullptr)
