@@ -8,6 +8,7 @@
 #include "storage/IniRecords.h"
 #include "storage/SettingsOpening.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace kalvora {
@@ -26,9 +27,11 @@ bool KeepDamagedFile(Recorder& recorder, const std::string& path, std::size_t re
     if (!size || !*size || **size % recordLength == 0)
         return false;
     const std::string aside = DamagedName(fs, path, recorder.services.clock.Now());
+    // What the last record lacks, not what of it is there.
+    const std::uint64_t missing = recordLength - **size % recordLength;
     const std::string what = "「" + path + "」は " + std::to_string(**size) + " バイトで、" +
                              std::to_string(recordLength) + " バイトの記録の末尾 " +
-                             std::to_string(**size % recordLength) + " バイトが欠けています。";
+                             std::to_string(missing) + " バイトが欠けています。";
     if (auto copied = fs.Copy(path, aside); !copied) {
         ReportStoreFailure(recorder, what + "元のファイルを残せません。", copied.error());
         return true;

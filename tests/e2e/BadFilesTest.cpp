@@ -88,7 +88,7 @@ TEST(BadFiles, ATruncatedRecordFileIsKeptAsideToldAndMeasuredOn)
     WriteBytes(PersonalFile(home), original);
 
     const std::string journal = RunOnce(home, "バイトが欠けています");
-    EXPECT_NE(journal.find("」は 100 バイトで、78 バイトの記録の末尾 22 バイトが欠けています。"),
+    EXPECT_NE(journal.find("」は 100 バイトで、78 バイトの記録の末尾 56 バイトが欠けています。"),
               std::string::npos)
         << journal;
     const auto aside = Beside(home, PersonalFile(home) + ".damaged-");
@@ -139,7 +139,7 @@ TEST(BadFiles, AUsersFileOfOddLengthIsKeptAsideAndTheUserRegistered)
     WriteBytes(home / "Users.sys", original);
 
     const std::string journal = RunOnce(home, "に新規エントリしました。");
-    EXPECT_NE(journal.find("」は 300 バイトで、151 バイトの記録の末尾 149 バイトが欠けています。"),
+    EXPECT_NE(journal.find("」は 300 バイトで、151 バイトの記録の末尾 2 バイトが欠けています。"),
               std::string::npos)
         << journal;
     const auto aside = Beside(home, home / "Users.sys.damaged-");

@@ -1,4 +1,5 @@
 #include "platform/TickSecond.h"
+#include "recorder/DailyCopy.h"
 #include "recorder/MeasurementTick.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
@@ -282,6 +283,32 @@ TEST_F(Measurement, APartialRecordFileIsNeitherCopiedNorChanged)
     auto listed = world.files.List(world.home / "Personal/taro/", "*.KV_");
     ASSERT_TRUE(listed);
     EXPECT_TRUE(listed->empty());
+}
+
+TEST_F(Measurement, ADamagedFileIsToldWithTheBytesItsLastRecordLacks)
+{
+    struct Case {
+        std::size_t size;
+        std::size_t recordLength;
+        const char* told;
+    } cases[] = {
+        {77, 78, "は 77 バイトで、78 バイトの記録の末尾 1 バイトが欠けています。"},
+        {100, 78, "は 100 バイトで、78 バイトの記録の末尾 56 バイトが欠けています。"},
+        {157, 78, "は 157 バイトで、78 バイトの記録の末尾 77 バイトが欠けています。"},
+        {300, 151, "は 300 バイトで、151 バイトの記録の末尾 2 バイトが欠けています。"},
+    };
+    const std::string path = world.home / "Damaged.sys";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        world.ui.messages.clear();
+        WriteBytes(path, std::string(c.size, '\x01'));
+        EXPECT_TRUE(KeepDamagedFile(world.rec(), path, c.recordLength));
+        ASSERT_EQ(world.ui.messages.size(), 2U);
+        EXPECT_NE(world.ui.messages[1].find("「" + path + "」" + c.told), std::string::npos)
+            << world.ui.messages[1];
+    }
+    WriteBytes(path, std::string(156, '\x01'));
+    EXPECT_FALSE(KeepDamagedFile(world.rec(), path, 78)) << "a whole file is not damaged";
 }
 
 TEST_F(Measurement, AFailingRecordFileIsToldOnceAndCaughtUp)
