@@ -105,9 +105,9 @@ void CountedSecond(benchmark::State& bench, bool groupMember)
         (void)recorder->users.SaveUser(recorder->state.CurrentUser);
     }
     StartMeasurement(*recorder, *host, false);
-    MeasurementTick tick(recorder->state, recorder->locations, recorder->registry,
-                         recorder->records,
-                         TickServices{clock, ui, **store, quiet, quiet, quiet, quiet});
+    MeasurementTick tick(
+        recorder->state, recorder->locations, recorder->registry, recorder->records,
+        TickServices{clock, ui, **store, quiet, quiet, quiet, quiet, recorder->log});
     for (auto _ : bench) {
         clock.Advance(1000); // every event is a new wall-clock second: all of it counts
         benchmark::DoNotOptimize(tick.OnTimer());

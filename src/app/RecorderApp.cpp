@@ -104,7 +104,7 @@ bool RecorderApp::Start()
     m_tick = std::make_unique<MeasurementTick>(
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
-                     services.freeSpace, services.activeWindow});
+                     services.freeSpace, services.activeWindow, m_recorder->log});
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
     state.RestorationMode = false;
     return true;

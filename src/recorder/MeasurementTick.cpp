@@ -10,6 +10,7 @@
 #include "platform/Launcher.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TickSecond.h"
+#include "runtime/FailureReports.h"
 #include "runtime/Ui.h"
 #include "storage/Locations.h"
 #include "storage/RecordFile.h"
@@ -242,27 +243,16 @@ bool MeasurementTick::SaveDay(const DayRecord& record, bool personal)
     if (saved) {
         return true;
     }
-    if (!m_recordFailing)
-        m_records.ReportFailure(saved.error());
-    m_recordFailing = true;
+    TellRecordFailure(m_state.Saving, m_records, saved.error());
     return false;
 }
 
 void MeasurementTick::SaveAll()
 {
     const bool unit = !m_state.IsPersonal();
-    const auto written = m_registry.WriteCounted(m_state.CurrentPublicSystem, m_state.CurrentSystem,
-                                                 unit ? &m_state.CurrentUnitSystem : nullptr);
-    if (!written && !m_registryFailing) {
-        m_services.ui.ShowMessage();
-        m_services.ui.ShowMessage("計測の記録を設定ストアに書き込めません。(" +
-                                  std::to_string(written.error().code) + ":" +
-                                  written.error().description +
-                                  ") 計測は続けていて、書き込めるようになりしだい保存します。");
-    } else if (written && m_registryFailing) {
-        m_services.ui.ShowMessage("設定ストアへの書き込みが回復しました。");
-    }
-    m_registryFailing = !written;
+    FollowRegistrySave(m_state.Saving, m_services.ui, m_services.log,
+                       m_registry.WriteCounted(m_state.CurrentPublicSystem, m_state.CurrentSystem,
+                                               unit ? &m_state.CurrentUnitSystem : nullptr));
 
     // SaveDay reports only the first failure; the flag clears once everything is written.
     std::erase_if(m_pendingDays,
@@ -271,9 +261,9 @@ void MeasurementTick::SaveAll()
     ok = SaveDay(m_state.CurrentDay, true) && ok;
     if (unit)
         ok = SaveDay(m_state.CurrentUnitDay, false) && ok;
-    if (ok && m_recordFailing)
+    if (ok && m_state.Saving.recordFailing)
         m_services.ui.ShowMessage("記録ファイルへの書き込みが回復しました。");
-    m_recordFailing = !ok;
+    m_state.Saving.recordFailing = !ok;
 }
 
 } // namespace kalvora

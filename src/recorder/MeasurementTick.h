@@ -13,6 +13,7 @@ namespace kalvora {
 
 class ActiveWindowSource;
 class Clock;
+class ErrorLog;
 class FreeSpaceSource;
 class Launcher;
 class Locations;
@@ -30,12 +31,14 @@ struct TickServices {
     Launcher& launcher;
     FreeSpaceSource& freeSpace;
     ActiveWindowSource& activeWindow;
+    ErrorLog& log;
 };
 
 // The 500 ms timer of the recorder: refreshes the caption, and once per wall-clock second
 // books the elapsed tick seconds into every counter and saves them all.
 //
-// A failing save is reported once; the counters stay in memory and are written whole again
+// A failing save is reported once per run of failures, together with the start's saves (the
+// run is kept in the run-time state); the counters stay in memory and are written whole again
 // every second, so nothing measured is lost while the program runs. Day records closed by a
 // day change while writing fails are kept until they are written.
 class MeasurementTick {
@@ -47,7 +50,10 @@ public:
     const std::string& OnTimer();
 
     // True while some record could not be written at the last counted second.
-    bool SaveFailing() const { return m_registryFailing || m_recordFailing; }
+    bool SaveFailing() const
+    {
+        return m_state.Saving.registryFailing || m_state.Saving.recordFailing;
+    }
 
 private:
     struct PendingDay {
@@ -73,8 +79,6 @@ private:
     TimeEvents m_timeEvents;
 
     bool m_inTick = false;
-    bool m_registryFailing = false;
-    bool m_recordFailing = false;
     bool m_overflowReported = false;
     std::vector<PendingDay> m_pendingDays;
     std::optional<std::int32_t> m_captionElapsed;

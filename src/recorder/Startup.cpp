@@ -50,6 +50,26 @@ void SetLast(ClockMark& last, const ClockMark& now)
     last = now;
 }
 
+// Today's records are read and written here and then by every tick: a file that fails from
+// the start on is one run of failures, told once.
+FoundRecord TodaysRecord(Recorder& recorder, const ClockMark& now, MeasureKind kind)
+{
+    auto found = recorder.records.TryFindRecord(now, kind);
+    if (found && found->number != 0)
+        return *found;
+    if (!found)
+        TellRecordFailure(recorder.state.Saving, recorder.records, found.error());
+    FoundRecord blank;
+    blank.record.Date = now;
+    return blank;
+}
+
+void SaveToday(Recorder& recorder, const DayRecord& record, MeasureKind kind)
+{
+    if (auto saved = recorder.records.TrySaveDayRecord(record, kind); !saved)
+        TellRecordFailure(recorder.state.Saving, recorder.records, saved.error());
+}
+
 } // namespace
 
 void LoadUserState(Recorder& recorder)
@@ -130,8 +150,7 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
         system.MonthGraphMax = 86400;
     if (system.YearGraphMax < 0 || system.YearGraphMax > 2678400)
         system.YearGraphMax = 2678400;
-    if (auto w = recorder.registry.WriteSystem(system); !w)
-        ReportStoreFailure(recorder, "システム設定を書き込めません。", w.error());
+    FollowRegistrySave(s.Saving, ui, recorder.log, recorder.registry.WriteSystem(system));
 
     CheckRecordFile(recorder);
 
@@ -165,8 +184,8 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
     }
 
     const ClockMark now = clock.Now();
-    const bool seenToday = recorder.records.FindRecord(now, MeasureKind::CurrentUnit) != 0;
-    s.CurrentDay = recorder.records.GetDayRecord(now, MeasureKind::Personal);
+    const bool seenToday = TodaysRecord(recorder, now, MeasureKind::CurrentUnit).number != 0;
+    s.CurrentDay = TodaysRecord(recorder, now, MeasureKind::Personal).record;
     if (seenToday) {
         if (system.MSG)
             ui.ShowMessage("今日あなたと一度お会いしていますね。");
@@ -177,21 +196,21 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
     }
     ++s.CurrentDay.Times;
 
-    s.CurrentUnitDay = recorder.records.GetDayRecord(now, MeasureKind::CurrentUnit);
+    s.CurrentUnitDay = TodaysRecord(recorder, now, MeasureKind::CurrentUnit).record;
     ++s.CurrentUnitDay.Times;
 
-    recorder.records.SaveDayRecord(s.CurrentDay, MeasureKind::Personal);
+    SaveToday(recorder, s.CurrentDay, MeasureKind::Personal);
     if (!s.IsPersonal())
-        recorder.records.SaveDayRecord(s.CurrentUnitDay, MeasureKind::CurrentUnit);
+        SaveToday(recorder, s.CurrentUnitDay, MeasureKind::CurrentUnit);
 
     SetLast(system.Last, now);
     SetLast(s.CurrentUnitSystem.Last, now);
     // The start is counted in all three records at once, so an end here cannot count it in
     // one record and not in another.
-    if (auto w = recorder.registry.WriteCounted(s.CurrentPublicSystem, system,
-                                                s.IsPersonal() ? nullptr : &s.CurrentUnitSystem);
-        !w)
-        ReportStoreFailure(recorder, "起動の記録を書き込めません。", w.error());
+    FollowRegistrySave(
+        s.Saving, ui, recorder.log,
+        recorder.registry.WriteCounted(s.CurrentPublicSystem, system,
+                                       s.IsPersonal() ? nullptr : &s.CurrentUnitSystem));
 
     if (system.MSG)
         ui.ShowMessage("システムトレイにアイコンを挿入しています・・・・");

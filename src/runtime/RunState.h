@@ -7,6 +7,13 @@
 
 namespace kalvora {
 
+// Whether the last save of the live records failed, in the settings store and in the record
+// files. The start and every tick save the same records, so a run of failures is one failure.
+struct SaveHealth {
+    bool registryFailing = false;
+    bool recordFailing = false;
+};
+
 // The process-wide records the tick updates and every tool window reads. Loaded at start,
 // re-read by a reload, saved by the tick.
 struct RunState {
@@ -19,6 +26,7 @@ struct RunState {
     DayRecord CurrentUnitDay;
     TickCounters Ticks; // Ticks.Save is the tick's ClockMark
     bool RestorationMode = false;
+    SaveHealth Saving;
 
     bool IsPersonal() const { return CurrentUser.AccessMode == 0; }
 

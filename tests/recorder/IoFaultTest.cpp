@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <map>
 
 using namespace kalvora;
@@ -33,7 +34,11 @@ struct Measuring {
         }
     }
 
-    void Start() { StartMeasuring(world, tick); }
+    // `beforeMeasuring` runs between the entry steps and the start of measurement.
+    void Start(const std::function<void()>& beforeMeasuring = {})
+    {
+        StartMeasuring(world, tick, beforeMeasuring);
+    }
     void Run(int seconds) { RunTimer(world, *tick, seconds); }
 
     bool Shown(const std::string& part) const
@@ -250,6 +255,72 @@ TEST(IoFault, AStoreThatFailsFromTheStartIsToldAndCountingCatchesUp)
         ASSERT_TRUE(pub);
         EXPECT_EQ(pub->Time, 6);
         EXPECT_FALSE(pub->Completed);
+    }
+}
+
+TEST(IoFault, ASaveThatFailsFromTheStartOfMeasuringIsToldOncePerRunOfFailures)
+{
+    // The start's accesses of the live records and every tick's save meet the same failure:
+    // one report and one log entry until a save succeeds again, a new pair when it fails anew.
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        bool store;
+        const char* logged; // what each report leaves in LogFile.log
+    } cases[] = {
+        {"record file", 0, false, "ﾌﾟﾛｼｰｼﾞｬでのエラーログです"},
+        {"record files of a unit", 1, false, "ﾌﾟﾛｼｰｼﾞｬでのエラーログです"},
+        {"store", 0, true, "計測の記録を設定ストアに書き込めません。"},
+        {"store of a unit", 1, true, "計測の記録を設定ストアに書き込めません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Measuring m(c.mode);
+        const auto fail = [&] {
+            if (c.store)
+                m.world.store->FailAfter(0, SQLITE_FULL);
+            else
+                m.world.files.FailPaths("Kalvo.KVD", ENOSPC);
+        };
+        const auto heal = [&] {
+            m.world.store->Heal();
+            m.world.files.Heal();
+        };
+        const auto reports = [&] {
+            if (!c.store)
+                return static_cast<std::ptrdiff_t>(m.world.ui.boxes.size());
+            return std::count_if(
+                m.world.ui.messages.begin(), m.world.ui.messages.end(),
+                [](const std::string& line) { return line.find("書き込めません") != line.npos; });
+        };
+        const auto logged = [&] {
+            const std::string log = ReadBytes(m.world.home / "LogFile.log");
+            const std::string part = Cp932(c.logged);
+            std::ptrdiff_t n = 0;
+            for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+                ++n;
+            return n;
+        };
+        const std::string recovered = c.store ? "設定ストアへの書き込みが回復しました。"
+                                              : "記録ファイルへの書き込みが回復しました。";
+
+        m.Start(fail);
+        m.Run(3);
+        EXPECT_EQ(reports(), 1) << "the start's save and the ticks' are one run";
+        EXPECT_EQ(logged(), 1);
+        EXPECT_FALSE(m.Shown(recovered));
+
+        heal();
+        m.Run(1);
+        EXPECT_TRUE(m.Shown(recovered));
+        fail();
+        m.Run(3);
+        EXPECT_EQ(reports(), 2) << "a new run is told again";
+        EXPECT_EQ(logged(), 2);
+        heal();
+        m.Run(1);
+        EXPECT_EQ(std::count(m.world.ui.messages.begin(), m.world.ui.messages.end(), recovered), 2);
+        EXPECT_EQ(m.world.state().CurrentSystem.Time, 8);
     }
 }
 

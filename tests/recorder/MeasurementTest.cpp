@@ -171,7 +171,7 @@ TEST_F(Measurement, ElapsedEventsUseTheCaptionTimeAtTheMinuteChange)
         ASSERT_TRUE(w.store->SaveValue("Personal\\taro\\TimeMSG", "経過/毎日/01:30", "一時間半"));
         MeasurementTick tick(w.state(), w.rec().locations, w.rec().registry, w.rec().records,
                              TickServices{w.clock, w.ui, *w.store, w.sound, w.launcher, w.freeSpace,
-                                          w.activeWindow});
+                                          w.activeWindow, w.rec().log});
         w.clock.AdvanceMs(1000);
         tick.OnTimer();
         const bool shown = std::find(w.ui.messages.begin(), w.ui.messages.end(), "一時間半") !=

@@ -25,15 +25,18 @@ Recorder& RecorderWorld::Restart()
     return *recorder;
 }
 
-void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick)
+void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick,
+                    const std::function<void()>& beforeMeasuring)
 {
     const EntryResult entry = PrepareStart(world.rec());
     ASSERT_EQ(entry.outcome, EntryOutcome::Measure);
+    if (beforeMeasuring)
+        beforeMeasuring();
     StartMeasurement(world.rec(), world.host, entry.countersTakenOver);
     tick = std::make_unique<MeasurementTick>(
         world.state(), world.rec().locations, world.rec().registry, world.rec().records,
         TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
-                     world.freeSpace, world.activeWindow});
+                     world.freeSpace, world.activeWindow, world.rec().log});
 }
 
 std::string RunTimer(RecorderWorld& world, MeasurementTick& tick, int seconds)

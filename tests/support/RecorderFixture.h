@@ -11,6 +11,7 @@
 #include "support/RecordingUi.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,8 +75,9 @@ struct RecorderWorld {
 };
 
 // Starts measuring as a start that may measure does, and makes the tick; fails the test when
-// the entry refuses, leaving `tick` empty.
-void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick);
+// the entry refuses, leaving `tick` empty. `beforeMeasuring` runs after the entry steps.
+void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick,
+                    const std::function<void()>& beforeMeasuring = {});
 // Runs the 500 ms timer for that many seconds of both clocks; the caption it gave last.
 std::string RunTimer(RecorderWorld& world, MeasurementTick& tick, int seconds);
 
