@@ -8,9 +8,10 @@
 namespace kalvora {
 
 // The foreground window of an X server: the root window's _NET_ACTIVE_WINDOW when a window
-// manager keeps it, else the input focus climbed to its top-level window. It keeps one
-// connection of its own, opened once; when the server goes away the titles are empty and the
-// program carries on.
+// manager keeps it, else the input focus climbed to its top-level window. The manager's own
+// windows (frames, the window it parks the focus on), desktops and docks are nobody's work:
+// for them the title is empty. It keeps one connection of its own, opened once; when the
+// server goes away the titles are empty and the program carries on.
 class X11ActiveWindow final : public ActiveWindowSource {
 public:
     // An empty name means $DISPLAY, and then nothing in a Wayland session: there X sees only
