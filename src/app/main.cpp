@@ -1,16 +1,34 @@
 #include "app/RecorderApp.h"
 #include "platform/SingleInstance.h"
+#include "shell/Journal.h"
 #include "shell/Translations.h"
 #include "shell/TrayIcon.h"
 #include "storage/Locations.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-int main(int argc, char** argv)
+namespace {
+
+extern "C" void IgnoreSignal(int) {}
+
+// A reader of our output that went away must not end the recorder: writes then fail with
+// EPIPE instead. A handler, not SIG_IGN, since an ignored signal stays ignored in the
+// programs we start.
+void SurviveBrokenPipes()
+{
+    struct sigaction action {};
+    action.sa_handler = IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+int Run(int argc, char** argv)
 {
     // Without a display the recorder still runs, on Qt's offscreen platform.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
@@ -41,4 +59,14 @@ int main(int argc, char** argv)
     if (!recorder.Start())
         return 0;
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SurviveBrokenPipes();
+    const int status = Run(argc, argv);
+    kalvora::ReportDroppedJournalLines();
+    return status;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,18 +27,23 @@ std::string NameOf(const std::string& entry)
 } // namespace
 
 KalvoProcess::KalvoProcess(const std::string& program, const std::string& home,
-                           const std::string& journal, const std::vector<std::string>& env)
+                           const std::string& journal, const std::vector<std::string>& env,
+                           const std::string& errors)
     : m_journal(journal)
 {
-    std::vector<std::string> all{"KALVORA_HOME=" + home, "QT_QPA_PLATFORM=offscreen"};
-    all.insert(all.end(), env.begin(), env.end());
+    std::vector<std::string> all = env;
+    const auto given = [&all](const std::string& name) {
+        return std::any_of(all.begin(), all.end(),
+                           [&name](const std::string& own) { return NameOf(own) == name; });
+    };
+    for (const std::string& fixed :
+         {"KALVORA_HOME=" + home, std::string("QT_QPA_PLATFORM=offscreen")})
+        if (!given(NameOf(fixed)))
+            all.push_back(fixed);
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         const std::string name = NameOf(entry);
-        bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY";
-        for (const std::string& own : all)
-            replaced = replaced || NameOf(own) == name;
-        if (!replaced)
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && !given(name))
             all.push_back(entry);
     }
     std::vector<char*> envp;
@@ -50,7 +56,8 @@ KalvoProcess::KalvoProcess(const std::string& program, const std::string& home,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, m_journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);

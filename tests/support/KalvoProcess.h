@@ -10,9 +10,10 @@ namespace kalvora::test {
 // its journal (standard output) in a file. Killed at the end unless stopped before.
 class KalvoProcess {
 public:
-    // `env` adds or replaces variables ("NAME=value") of this process's environment.
+    // `env` adds or replaces variables ("NAME=value") of this process's environment,
+    // KALVORA_HOME and QT_QPA_PLATFORM included; standard error goes to `errors`.
     KalvoProcess(const std::string& program, const std::string& home, const std::string& journal,
-                 const std::vector<std::string>& env = {});
+                 const std::vector<std::string>& env = {}, const std::string& errors = "/dev/null");
     ~KalvoProcess();
     KalvoProcess(const KalvoProcess&) = delete;
     KalvoProcess& operator=(const KalvoProcess&) = delete;
