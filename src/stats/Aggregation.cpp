@@ -178,6 +178,27 @@ std::int64_t HourSum(const DayRecord& record)
     return sum;
 }
 
+std::vector<std::int64_t> DayValues(const DayRecord& record)
+{
+    return {record.Hour.begin(), record.Hour.end()};
+}
+
+std::vector<std::int64_t> MonthValues(const MonthTable& table, std::int32_t days)
+{
+    std::vector<std::int64_t> values;
+    for (std::int32_t d = 1; d <= std::clamp(days, 0, 31); ++d)
+        values.push_back(table.Day(d).Time);
+    return values;
+}
+
+std::vector<std::int64_t> YearValues(const YearTable& table)
+{
+    std::vector<std::int64_t> values;
+    for (std::int32_t m = 1; m <= 12; ++m)
+        values.push_back(MonthOfYearTotal(table, m).Time);
+    return values;
+}
+
 double Share(std::int64_t part, std::int64_t whole)
 {
     if (whole == 0)

@@ -91,6 +91,11 @@ StatTotal YearTotal(const YearTable& table);
 // All 24 hours; it can differ from the record's Time, which the day window shows.
 std::int64_t HourSum(const DayRecord& record);
 
+// The columns of each graph: 24 hours, the month's days, 12 months.
+std::vector<std::int64_t> DayValues(const DayRecord& record);
+std::vector<std::int64_t> MonthValues(const MonthTable& table, std::int32_t days);
+std::vector<std::int64_t> YearValues(const YearTable& table);
+
 // part / whole × 100; 0 for a zero whole.
 double Share(std::int64_t part, std::int64_t whole);
 // Two decimals, half away from zero on the decimal value: 3.125 -> "3.13".
