@@ -12,7 +12,7 @@ mode=${1:-run}
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang-format
-  libsqlite3-dev sqlite3 libssl-dev libx11-dev libfontconfig-dev
+  libsqlite3-dev sqlite3 libssl-dev libx11-dev libfontconfig-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic desktop-file-utils

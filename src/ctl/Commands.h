@@ -22,6 +22,8 @@ int RunReg(Context& ctx);
 int RunFormat(Context& ctx);
 int RunDde(Context& ctx);
 int RunAutostart(Context& ctx);
+int RunReport(Context& ctx);
+int RunGraph(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

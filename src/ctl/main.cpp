@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "  format TEMPLATE SECONDS      経過時間の表示形式を試します\n"
     "  dde poke TEXT | dde request  動作中の kalvo にコマンドを送ります / 状態を問い合わせます\n"
     "  autostart on|off|status      ログオン時の自動起動を登録 / 解除 / 確認します\n"
+    "  report day|month|year        日別・月別・年別の集計を表示します (text, csv, json)\n"
+    "  graph day|month|year         日別・月別・年別のグラフを PNG に書き出します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
     "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。\n"
@@ -111,6 +113,26 @@ const std::map<std::string, const char*> kCommandHelp = {
      "  kalvoctl autostart on\n"
      "  kalvoctl autostart status\n"
      "  kalvoctl autostart off\n"},
+    {"report",
+     "使い方: kalvoctl [--home DIR] report day|month|year [--date YYYY-MM-DD |\n"
+     "        --month YYYY-MM | --year YYYY] [--file PATH] [--format text|csv|json]\n"
+     "\n"
+     "日別・月別・年別データの窓と同じ集計を表示します。日付を省くと今日です。\n"
+     "--file を省くと、ログオン中のユーザーが今計測している単位の記録ファイルを読みます。\n"
+     "占有率は小数 2 桁で、全体が 0 のときは 0.00 です。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl report month --month 2024-06 --format csv\n"
+     "  kalvoctl report day --date 1996-05-08 --format json\n"},
+    {"graph", "使い方: kalvoctl [--home DIR] graph day|month|year [日付の指定] [--file PATH]\n"
+              "        [--kind bar|line] [--max SECONDS] [--scale N] --out FILE.png\n"
+              "\n"
+              "日別・月別・年別データの窓が描くのと同じグラフを PNG に書き出します (点滅は青)。\n"
+              "--max を省くと、その窓にユーザーが保存した Y 軸の最大値を使います。最大値 0 は\n"
+              "エラーです。--scale N は画素を N 倍に拡大します。\n"
+              "\n"
+              "例:\n"
+              "  kalvoctl graph month --month 2024-06 --kind line --out june.png\n"},
 };
 
 } // namespace
@@ -157,6 +179,7 @@ int main(int argc, char** argv)
         {"groups", RunGroups},   {"entries", RunEntries},
         {"reg", RunReg},         {"format", RunFormat},
         {"dde", RunDde},         {"autostart", RunAutostart},
+        {"report", RunReport},   {"graph", RunGraph},
     };
     const auto command = commands.find(args[i]);
     Context ctx{

@@ -17,6 +17,8 @@ public:
     void Install(CommandMenu& menu);
 
     void ShowPasswordWindow();
+    // 日間, 月間, 年間: one window each; a second command brings it forward.
+    template <typename Window> void ShowStatsWindow();
 
 private:
     Recorder& m_recorder;

@@ -1,0 +1,302 @@
+#include "ctl/Commands.h"
+#include "ctl/PngFile.h"
+
+#include "base/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/UserName.h"
+#include "stats/Aggregation.h"
+#include "stats/AxisLink.h"
+#include "stats/GraphPicture.h"
+#include "storage/RecordFile.h"
+#include "storage/RegistryRecords.h"
+#include "storage/SqliteSettingsStore.h"
+#include "storage/UserFiles.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace kalvora::ctl {
+namespace {
+
+struct Options {
+    GraphPeriod period = GraphPeriod::Day;
+    std::int32_t year = 0, month = 0, day = 0;
+    std::optional<std::string> file;
+    std::string format = "text";
+    GraphKind kind = GraphKind::Bar;
+    std::optional<std::int64_t> max;
+    std::string out;
+    int scale = 1;
+};
+
+class KeptFailure final : public RecordFailureSink {
+public:
+    void RecordFailed(const RecordFailure& failure) override { last = failure; }
+    std::optional<RecordFailure> last;
+};
+
+bool Digits(const std::string& text, std::size_t from, std::size_t count)
+{
+    if (text.size() < from + count)
+        return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+std::int32_t Number(const std::string& text, std::size_t from, std::size_t count)
+{
+    return static_cast<std::int32_t>(std::stol(text.substr(from, count)));
+}
+
+// The date options, the rest; an error text when something does not parse.
+std::optional<std::string> Parse(Context& ctx, bool graph, Options& o)
+{
+    if (ctx.args.empty())
+        return "day, month か year を指定してください";
+    const std::map<std::string, GraphPeriod> periods = {
+        {"day", GraphPeriod::Day}, {"month", GraphPeriod::Month}, {"year", GraphPeriod::Year}};
+    const auto period = periods.find(ctx.args[0]);
+    if (period == periods.end())
+        return "day, month か year を指定してください: " + ctx.args[0];
+    o.period = period->second;
+    const ClockMark now = SystemClock().Now();
+    o.year = now.Year;
+    o.month = now.Month;
+    o.day = now.Day;
+    for (std::size_t i = 1; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        if (i + 1 >= ctx.args.size())
+            return "値がありません: " + a;
+        const std::string& v = ctx.args[++i];
+        if (a == "--date" && o.period == GraphPeriod::Day) {
+            if (v.size() != 10 || !Digits(v, 0, 4) || v[4] != '-' || !Digits(v, 5, 2) ||
+                v[7] != '-' || !Digits(v, 8, 2) ||
+                !IsValidDate(Number(v, 0, 4), Number(v, 5, 2), Number(v, 8, 2)))
+                return "日付は YYYY-MM-DD で指定してください: " + v;
+            o.year = Number(v, 0, 4);
+            o.month = Number(v, 5, 2);
+            o.day = Number(v, 8, 2);
+        } else if (a == "--month" && o.period == GraphPeriod::Month) {
+            if (v.size() != 7 || !Digits(v, 0, 4) || v[4] != '-' || !Digits(v, 5, 2) ||
+                Number(v, 5, 2) < 1 || Number(v, 5, 2) > 12)
+                return "月は YYYY-MM で指定してください: " + v;
+            o.year = Number(v, 0, 4);
+            o.month = Number(v, 5, 2);
+        } else if (a == "--year" && o.period == GraphPeriod::Year) {
+            if (v.size() != 4 || !Digits(v, 0, 4))
+                return "年は YYYY で指定してください: " + v;
+            o.year = Number(v, 0, 4);
+        } else if (a == "--file") {
+            o.file = v;
+        } else if (a == "--format" && !graph) {
+            if (v != "text" && v != "csv" && v != "json")
+                return "--format は text, csv か json です: " + v;
+            o.format = v;
+        } else if (a == "--kind" && graph) {
+            if (v != "bar" && v != "line")
+                return "--kind は bar か line です: " + v;
+            o.kind = v == "bar" ? GraphKind::Bar : GraphKind::Line;
+        } else if (a == "--max" && graph) {
+            if (v.empty() || v.size() > 12 || !Digits(v, 0, v.size()))
+                return "--max は秒数です: " + v;
+            o.max = std::stoll(v);
+        } else if (a == "--out" && graph) {
+            o.out = v;
+        } else if (a == "--scale" && graph) {
+            if (v.empty() || v.size() > 2 || !Digits(v, 0, v.size()) || std::stoi(v) < 1 ||
+                std::stoi(v) > 16)
+                return "--scale は 1 から 16 の整数です: " + v;
+            o.scale = std::stoi(v);
+        } else {
+            return "不明なオプションです: " + a;
+        }
+    }
+    if (graph && o.out.empty())
+        return "--out FILE.png を指定してください";
+    return std::nullopt;
+}
+
+// The logged-on user's record in Users.sys, which decides the unit; a user not yet registered
+// measures personally.
+UserRecord LoggedOnUser(const std::string& home)
+{
+    Locations plain(home);
+    UserFiles users(PosixFiles(), plain);
+    const std::string name = SystemUserName().UserName();
+    auto found = users.GetUser(name);
+    UserRecord user = found ? *found : UserRecord{};
+    if (user.Name.empty())
+        user.Name = name;
+    return user;
+}
+
+std::int64_t StoredMax(const std::string& home, const UserRecord& user, GraphPeriod period)
+{
+    const std::string path = home + "Registry.db";
+    auto store = SqliteSettingsStore::Open(path, false);
+    if (store) {
+        Locations locations(home, user);
+        RegistryRecords registry(**store, locations);
+        std::vector<Error> bad;
+        if (auto system = registry.ReadSystem(user.Name, &bad); system && bad.empty()) {
+            if (period == GraphPeriod::Day)
+                return system->DayGraphMax;
+            if (period == GraphPeriod::Month)
+                return system->MonthGraphMax;
+            return system->YearGraphMax;
+        }
+    }
+    return StandardMaxOf(period);
+}
+
+std::string Share2(std::int64_t part, std::int64_t whole)
+{
+    return FormatFixed2(Share(part, whole));
+}
+
+struct Gathered {
+    std::vector<DayRecord> records;
+    DayRecord day;
+    MonthTable month;
+    YearTable year;
+    std::int32_t days = 0;
+};
+
+void PrintDay(Context& ctx, const Options& o, const DayRecord& r)
+{
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", o.year, o.month, o.day);
+    if (o.format == "csv") {
+        ctx.out << "hour,seconds,share\n";
+        for (int h = 0; h < 24; ++h)
+            ctx.out << h << "," << r.Hour[static_cast<std::size_t>(h)] << ","
+                    << Share2(r.Hour[static_cast<std::size_t>(h)], r.Time) << "\n";
+    } else if (o.format == "json") {
+        ctx.out << "{\"kind\":\"day\",\"date\":\"" << date << "\",\"seconds\":" << r.Time
+                << ",\"starts\":" << r.Times << ",\"hours\":[";
+        for (int h = 0; h < 24; ++h)
+            ctx.out << (h ? "," : "") << r.Hour[static_cast<std::size_t>(h)];
+        ctx.out << "]}\n";
+    } else {
+        ctx.out << "日別データ " << date << "\n時  秒数  占有率(%)\n";
+        for (int h = 0; h < 24; ++h) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%02d %6d %8s\n", h,
+                          r.Hour[static_cast<std::size_t>(h)],
+                          Share2(r.Hour[static_cast<std::size_t>(h)], r.Time).c_str());
+            ctx.out << line;
+        }
+        ctx.out << "累計 " << r.Time << " 秒  起動 " << r.Times << " 回\n";
+    }
+}
+
+template <typename Slot>
+void PrintTable(Context& ctx, const Options& o, const char* kind, const std::string& key,
+                const std::vector<Slot>& rows, StatTotal total, std::int32_t records)
+{
+    if (o.format == "csv") {
+        ctx.out << (o.period == GraphPeriod::Month ? "day" : "month") << ",seconds,starts,share\n";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ctx.out << i + 1 << "," << rows[i].Time << "," << rows[i].Times << ","
+                    << Share2(rows[i].Time, total.Time) << "\n";
+    } else if (o.format == "json") {
+        const char* item = o.period == GraphPeriod::Month ? "day" : "month";
+        ctx.out << "{\"kind\":\"" << kind << "\",\"" << kind << "\":" << key
+                << ",\"seconds\":" << total.Time << ",\"starts\":" << total.Times
+                << ",\"records\":" << records << ",\"" << item << "s\":[";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            ctx.out << (i ? "," : "") << "{\"" << item << "\":" << i + 1
+                    << ",\"seconds\":" << rows[i].Time << ",\"starts\":" << rows[i].Times << "}";
+        ctx.out << "]}\n";
+    } else {
+        const bool month = o.period == GraphPeriod::Month;
+        ctx.out << (month ? "月別データ " : "年別データ ") << (month ? key.substr(1, 7) : key)
+                << "\n"
+                << (month ? "日" : "月") << "  秒数  起動  占有率(%)\n";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%02zu %9lld %5lld %8s\n", i + 1,
+                          static_cast<long long>(rows[i].Time),
+                          static_cast<long long>(rows[i].Times),
+                          Share2(rows[i].Time, total.Time).c_str());
+            ctx.out << line;
+        }
+        ctx.out << "累計 " << total.Time << " 秒  起動 " << total.Times << " 回  記録 " << records
+                << " 日\n";
+    }
+}
+
+int Run(Context& ctx, bool graph)
+{
+    Options o;
+    if (auto bad = Parse(ctx, graph, o))
+        return Failure(ctx, *bad);
+    const UserRecord user = LoggedOnUser(ctx.home);
+    Locations locations(ctx.home, user);
+    KeptFailure failure;
+    RecordFile file(PosixFiles(), locations, failure);
+    auto all = file.ReadAllRecords(MeasureKind::CurrentUnit, o.file);
+    if (!all)
+        return Failure(ctx, all.error().path + ": " + all.error().error.description);
+    const std::vector<DayRecord>& records = *all;
+
+    // The same gatherings and drawing as the windows; no live record is laid over.
+    const DayRecord day = FindDayRecord(records, o.year, o.month, o.day);
+    const MonthTable month = GatherMonth(records, o.year, o.month, std::nullopt);
+    const YearTable year = GatherYear(records, o.year, std::nullopt);
+    const std::int32_t days = DaysInMonth(o.year, o.month);
+
+    if (!graph) {
+        if (o.period == GraphPeriod::Day) {
+            PrintDay(ctx, o, day);
+        } else if (o.period == GraphPeriod::Month) {
+            char key[16];
+            std::snprintf(key, sizeof key, "\"%04d-%02d\"", o.year, o.month);
+            std::vector<StatSlot> rows(month.Days.begin(), month.Days.begin() + days);
+            PrintTable(ctx, o, "month", key, rows, MonthTotal(month), month.Matching);
+        } else {
+            std::vector<StatTotal> rows;
+            for (std::int32_t m = 1; m <= 12; ++m)
+                rows.push_back(MonthOfYearTotal(year, m));
+            PrintTable(ctx, o, "year", std::to_string(o.year), rows, YearTotal(year),
+                       year.Matching);
+        }
+        return 0;
+    }
+
+    const GraphGeometry g = GeometryOf(o.period, days);
+    const std::int64_t max = o.max ? *o.max : StoredMax(ctx.home, user, o.period);
+    // The window's opening: the scale from the stored maximum, then the box takes it.
+    AxisLink link(g.standardMax, {});
+    link.SetGraphScale(static_cast<float>(max) / static_cast<float>(g.standardMax));
+    link.MaxTextChanged(std::to_string(max));
+    if (link.GraphScale() == 0.0f)
+        return Failure(ctx, "最大値が 0 のグラフは描けません (Can not compute)");
+    const std::vector<std::int64_t> values = o.period == GraphPeriod::Day ? DayValues(day)
+                                             : o.period == GraphPeriod::Month
+                                                 ? MonthValues(month, days)
+                                                 : YearValues(year);
+    PixelImage image(g.width, g.height);
+    DrawGraph(image, g, values, o.kind, link.GraphScale(), false);
+    if (auto written = WritePng(o.out, image, o.scale); !written)
+        return Failure(ctx, o.out + ": " + written.error().description);
+    return 0;
+}
+
+} // namespace
+
+int RunReport(Context& ctx)
+{
+    return Run(ctx, false);
+}
+int RunGraph(Context& ctx)
+{
+    return Run(ctx, true);
+}
+
+} // namespace kalvora::ctl
