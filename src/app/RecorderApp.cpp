@@ -107,6 +107,9 @@ bool RecorderApp::Start()
                      services.freeSpace, services.activeWindow, m_recorder->log});
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
     state.RestorationMode = false;
+    // Nobody would read it headless, and its timer would tick for no one.
+    if (m_attended && state.CurrentSystem.ShowSysInfo)
+        m_toolWindows->ShowSysInfo();
     return true;
 }
 

@@ -106,11 +106,14 @@ std::optional<std::string> CodeToken(const std::string& word)
         !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const int code = std::stoi(word);
-    // Only single-byte codes name a character of the code page; others add nothing.
+    // Only a code that is a whole character of the code page is a token; a lead byte alone
+    // or a code above one byte is none.
     if (code > 0xFF)
-        return std::string();
+        return std::nullopt;
     auto text = FromCp932(std::string(1, static_cast<char>(code)));
-    return text ? *text : std::string();
+    if (!text)
+        return std::nullopt;
+    return *text;
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPointer>
+
+class QWidget;
+
 namespace kalvora {
 
 class CommandMenu;
@@ -19,11 +23,23 @@ public:
     void ShowPasswordWindow();
     // 日間, 月間, 年間: one window each; a second command brings it forward.
     template <typename Window> void ShowStatsWindow();
+    // システム記録, also at start when the user wants it.
+    void ShowSysInfo();
 
 private:
+    void ShowSetup();
+    void ShowCalculator();
+    void ShowUserEdit();
+    // An open window is brought forward instead of opening a second one.
+    static bool Raise(QWidget* window);
+
     Recorder& m_recorder;
     Ui& m_ui;
     WindowCoordinator& m_windows;
+    QPointer<QWidget> m_setup;
+    QPointer<QWidget> m_sysInfo;
+    QPointer<QWidget> m_calculator;
+    QPointer<QWidget> m_userEdit;
 };
 
 } // namespace kalvora

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "users/UserSettings.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+
+namespace Ui {
+class fUserEdit;
+} // namespace Ui
+
+namespace kalvora {
+
+class Ui;
+class UserFiles;
+class WindowCoordinator;
+struct RunState;
+
+// fUserEdit: the tabs the user may see; the PassWord tab switches protection and the guards
+// and changes the password through the password window's input mode.
+class UserEditWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    UserEditWindow(RunState& state, UserFiles& users, Ui& ui, WindowCoordinator& windows,
+                   QWidget* parent = nullptr);
+    ~UserEditWindow() override;
+
+    // The password questions; the password window unless a test puts its own.
+    void SetPasswordQuestion(PasswordQuestion ask) { m_ask = std::move(ask); }
+
+    void done(int result) override;
+
+private:
+    void FillPassWord();
+    void Update();
+    void ChangePassWord();
+
+    std::unique_ptr<::Ui::fUserEdit> m_ui;
+    RunState& m_state;
+    WindowCoordinator& m_windows;
+    UserSettings m_settings;
+    PasswordQuestion m_ask;
+    std::array<QCheckBox*, kGuardCount> m_guards{};
+    bool m_closed = false;
+};
+
+} // namespace kalvora
