@@ -158,7 +158,11 @@ EntryResult PrepareStart(Recorder& recorder)
             return {EntryOutcome::End, false};
     }
 
-    if (!EqualsIgnoringAsciiCase(s.CurrentPublicSystem.Path, folder)) {
+    // A stored absolute folder is resolved again, so that a link or another spelling of this
+    // folder is no move; a relative one could name any folder and always asks.
+    const std::string& stored = s.CurrentPublicSystem.Path;
+    if (!EqualsIgnoringAsciiCase(stored.starts_with('/') ? CanonicalFolder(stored) : stored,
+                                 folder)) {
         const std::string text =
             "警告!!!!\r\n前回と記録フォルダは" + s.CurrentPublicSystem.Path +
             "です。各ファイルが発見できない可能性があり、このまま計測すると記録が狂う可能性がありま"

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace kalvora {
 
@@ -26,9 +27,28 @@ std::string ResolveProgramFolder()
     } else {
         folder = "./Kalvora";
     }
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    return CanonicalFolder(folder);
+}
+
+std::string CanonicalFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path = fs::absolute(folder.empty() ? "." : folder, ec);
+    if (!ec) {
+        // A folder whose parents cannot be looked at stays as written, made absolute.
+        if (fs::path resolved = fs::weakly_canonical(path, ec); !ec)
+            path = std::move(resolved);
+        path = path.lexically_normal();
+    } else {
+        path = folder;
+    }
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return text;
 }
 
 Locations::Locations(std::string programFolder, const UserRecord& currentUser)

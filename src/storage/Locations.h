@@ -38,8 +38,14 @@ bool IsSafePathName(std::string_view name);
 // fails to open, cleanly, and no safe name can give it.
 inline constexpr std::string_view kRefusedNameFolder = "-refused-name-";
 
-// $KALVORA_HOME, else $XDG_DATA_HOME/Kalvora/, else ~/.local/share/Kalvora/; always ends in "/".
+// $KALVORA_HOME, else $XDG_DATA_HOME/Kalvora/, else ~/.local/share/Kalvora/, as CanonicalFolder
+// gives it.
 std::string ResolveProgramFolder();
+
+// The one absolute path of a folder, symbolic links resolved, ending in "/", so that every way
+// of reaching it compares equal. The part that does not exist yet is made absolute lexically; it
+// resolves the same once created, since nothing but folders is made there.
+std::string CanonicalFolder(const std::string& folder);
 
 // Decides, in one place, which file or settings section belongs to which unit. The unit is
 // the one of the user it was last told of: whoever changes the logged-on user tells it.

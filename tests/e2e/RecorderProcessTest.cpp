@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -80,4 +81,29 @@ TEST(RecorderProcess, ASecondCopyForTheSameFolderEndsAtOnce)
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(first.Stop(SIGTERM, 15), 0);
+}
+
+TEST(RecorderProcess, AFolderNamedRelativelyIsStoredAsItsAbsolutePath)
+{
+    TempFolder home;
+    TempFolder other;
+    const std::string folder = std::filesystem::canonical(home.Path()).string() + "/";
+    const std::string relative =
+        std::filesystem::relative(home.Path(), std::filesystem::current_path()).string();
+    ASSERT_FALSE(relative.starts_with('/'));
+    std::filesystem::create_directory_symlink(home.Path(), other / "link");
+    // Named relatively, then through a link: one folder, no folder-changed warning.
+    for (const std::string& named : {relative, other / "link"}) {
+        SCOPED_TRACE(named);
+        KalvoProcess kalvo(KALVO_PATH, named, home / "journal.txt");
+        if (named == relative) {
+            ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
+        } else {
+            // A known user is started silently; the warning would come at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
+        EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
+        EXPECT_EQ(kalvo.Journal().find("警告!!!!"), std::string::npos) << kalvo.Journal();
+        EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Path"), folder);
+    }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace kalvora;
 using namespace kalvora::test;
@@ -182,6 +183,39 @@ TEST(Entry, AMovedProgramFolderAsksAndNoEndsWithoutWriting)
     auto pub = world.rec().registry.ReadPublicSystem();
     ASSERT_TRUE(pub);
     EXPECT_EQ(pub->Path, world.home.Path());
+}
+
+TEST(Entry, TheStoredFolderIsTheSameFolderWhateverPathReachesIt)
+{
+    TempFolder other;
+    const std::string link = other / "link";
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool warned;
+    };
+    RecorderWorld world;
+    std::filesystem::create_directory_symlink(world.home.Path(), link);
+    const Case cases[] = {
+        {"the folder itself", world.home.Path(), false},
+        {"through a link", link + "/", false},
+        {"through a link, spelt loosely", link + "//./", false},
+        {"a relative path, which names no folder for sure", "rel/", true},
+        {"another folder", other.Path(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(world.store->SaveValue("PublicSystem", "Version", "210"));
+        ASSERT_TRUE(world.store->SaveValue("PublicSystem", "Path", c.stored));
+        world.ui.boxes.clear();
+        world.ui.boxAnswers = {MsgAnswer::Yes};
+        world.Restart();
+        EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+        EXPECT_EQ(world.ui.boxes.size(), c.warned ? 1U : 0U);
+        auto pub = world.rec().registry.ReadPublicSystem();
+        ASSERT_TRUE(pub);
+        EXPECT_EQ(pub->Path, world.home.Path());
+    }
 }
 
 TEST(Entry, AnUnreadableStoredValueIsToldOnceAndDefaulted)

@@ -1,15 +1,19 @@
 #include "storage/Locations.h"
 #include "platform/FileSystem.h"
 #include "recorder/PrepareStart.h"
+#include "support/Environment.h"
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace kalvora;
 using kalvora::test::Exists;
 using kalvora::test::RecorderWorld;
+using kalvora::test::ScopedEnvironment;
 using kalvora::test::TempFolder;
 using kalvora::test::User;
 
@@ -147,4 +151,36 @@ TEST(Locations, AnUnsafeLogonNameIsRefusedBeforeAnythingIsRegistered)
     EXPECT_NE(world.ui.boxes[0].text.find("../intruder"), std::string::npos);
     EXPECT_FALSE(Exists(world.home / "Users.sys"));
     EXPECT_FALSE(Exists(world.home / "intruder"));
+}
+
+TEST(Locations, TheProgramFolderIsResolvedToItsOneAbsolutePath)
+{
+    TempFolder temp;
+    const std::string base = std::filesystem::canonical(temp.Path()).string() + "/";
+    std::filesystem::create_directories(temp / "real/old");
+    std::filesystem::create_directory_symlink(temp / "real", temp / "link");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    ScopedEnvironment environment;
+    struct Case {
+        std::string home;
+        std::string want;
+    } cases[] = {
+        {"real", base + "real/"},
+        {"./real//", base + "real/"},
+        {"link", base + "real/"},
+        {temp / "link/", base + "real/"},
+        {"link/old/../old", base + "real/old/"},
+        // Not made yet: absolute at once, and the same once it exists.
+        {"link/new/sub", base + "real/new/sub/"},
+        {"gone/../real/new", base + "real/new/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        environment.Set("KALVORA_HOME", c.home);
+        EXPECT_EQ(ResolveProgramFolder(), c.want);
+        std::filesystem::create_directories(c.home);
+        EXPECT_EQ(ResolveProgramFolder(), c.want);
+    }
+    std::filesystem::current_path(before);
 }
