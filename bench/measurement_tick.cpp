@@ -39,6 +39,7 @@ public:
                          static_cast<std::int32_t>((s / 60) % 60),
                          static_cast<std::int32_t>(s % 60)};
     }
+    int WallMillisecond() override { return static_cast<int>(m_ms % 1000); }
     std::int64_t TickCountMs() override { return 3'600'000 + m_ms; }
     void Advance(std::int64_t ms) { m_ms += ms; }
 

@@ -42,7 +42,10 @@ RecorderApp::RecorderApp(std::string programFolder, const SingleInstance& instan
       m_asking(m_attended ? static_cast<Ui&>(m_ui) : static_cast<Ui&>(m_unattended))
 {
     m_windows.SetUi(m_asking);
-    m_timMain.setInterval(500);
+    // Armed afresh at every wake; a precise timer, since a coarse one may come up to 5 %
+    // early, before the second it waits for.
+    m_timMain.setSingleShot(true);
+    m_timMain.setTimerType(Qt::PreciseTimer);
     connect(&m_timMain, &QTimer::timeout, this, &RecorderApp::OnTimer);
     connect(&m_closeReasons, &CloseReasons::closeRequested, this, [this](CloseReason) {
         m_windows.EndSession();
@@ -127,7 +130,7 @@ void RecorderApp::RemoveTrayIcon()
 
 void RecorderApp::StartTimer()
 {
-    m_timMain.start();
+    m_timMain.start(m_tick->NextWakeMs());
 }
 
 void RecorderApp::StopTimer()
@@ -137,7 +140,10 @@ void RecorderApp::StopTimer()
 
 void RecorderApp::OnTimer()
 {
-    // Twice a second, and the text changes once: convert it only then.
+    // Armed before the tick runs: a box it shows runs a nested event loop in which the caption
+    // goes on, and a stop asked for meanwhile stays a stop.
+    m_timMain.start(m_tick->NextWakeMs());
+    // A wake can find the text unchanged: convert it only when it changed.
     const std::string& text = m_tick->OnTimer();
     if (text != m_infoText) {
         m_infoText = text;

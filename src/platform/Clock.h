@@ -11,6 +11,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual ClockMark Now() = 0;
+    // How far the wall clock is into its current second, 0..999 ms.
+    virtual int WallMillisecond() = 0;
     // Milliseconds of CLOCK_MONOTONIC.
     virtual std::int64_t TickCountMs() = 0;
 };

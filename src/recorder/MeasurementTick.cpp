@@ -75,7 +75,8 @@ const std::string& MeasurementTick::OnTimer()
     const std::int32_t t = TickSecond(m_services.clock);
     const ClockMark now = m_services.clock.Now();
     const std::int32_t elapsed = t - m_state.Ticks.MinusSecond;
-    // Twice a second, but the text only changes with the elapsed second.
+    // A wake that finds the elapsed second unchanged (a nested loop, a clock set back) leaves
+    // the text as it is.
     if (elapsed != m_captionElapsed || m_state.CurrentSystem.InfoFormat != m_captionFormat) {
         m_captionElapsed = elapsed;
         m_captionFormat = m_state.CurrentSystem.InfoFormat;
@@ -102,6 +103,11 @@ const std::string& MeasurementTick::OnTimer()
 
     m_inTick = false;
     return caption;
+}
+
+int MeasurementTick::NextWakeMs()
+{
+    return 1000 - m_services.clock.WallMillisecond() + kWakeAfterSecondMs;
 }
 
 void MeasurementTick::Count(std::int32_t d)

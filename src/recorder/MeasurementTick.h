@@ -34,8 +34,9 @@ struct TickServices {
     ErrorLog& log;
 };
 
-// The 500 ms timer of the recorder: refreshes the caption, and once per wall-clock second
-// books the elapsed tick seconds into every counter and saves them all.
+// The timer of the recorder: it wakes once a second, just after the wall clock's second
+// begins, refreshes the caption, and once per new wall-clock second books the elapsed tick
+// seconds into every counter and saves them all.
 //
 // A failing save is reported once per run of failures, together with the start's saves (the
 // run is kept in the run-time state); the counters stay in memory and are written whole again
@@ -48,6 +49,14 @@ public:
 
     // One timer event; returns the info caption.
     const std::string& OnTimer();
+
+    // How long the timer is to wait from now: until kWakeAfterSecondMs past the next
+    // wall-clock second. Asked at every wake, so a late wake or a clock that was set is
+    // aligned again at once.
+    int NextWakeMs();
+    // Past the second, the clock surely reads the new one: the timer runs on the tick count,
+    // and a slewed wall clock drifts from it by half a millisecond a second at most.
+    static constexpr int kWakeAfterSecondMs = 5;
 
     // True while some record could not be written at the last counted second.
     bool SaveFailing() const

@@ -39,8 +39,8 @@ public:
     static constexpr int kPollMs = 3000;       // looking for a notification area that appears
     static constexpr int kMaxPollMs = 60000;   // the look grows rarer up to this while none comes
     static constexpr int kTipRefreshMs = 1000; // the tip is rewritten at most this often
-    // A 500 ms timer may fire up to 25 ms early, so the once-a-second text can come a little
-    // under a second after the last; waiting for the rest would wake the program once more.
+    // The once-a-second text can come a little under a second after the last (the tick's
+    // wakes jitter by a few ms); waiting for the rest would wake the program once more.
     static constexpr int kTipSlackMs = 100;
 
     explicit TrayIcon(TrayAvailability available = SystemTrayAvailability(), int pollMs = kPollMs,

@@ -81,6 +81,72 @@ TEST_F(Measurement, CountsOncePerWallClockSecondAndCatchesUpAStalledTick)
     EXPECT_EQ(world.state().CurrentSystem.Time - before, 3);
 }
 
+TEST_F(Measurement, TheTimerIsArmedForJustAfterTheNextWallClockSecond)
+{
+    Start();
+    constexpr int kAfter = MeasurementTick::kWakeAfterSecondMs;
+    struct Case {
+        int millisecond; // into the wall clock's second at the wake
+        int armedMs;
+    } cases[] = {
+        {kAfter, 1000},      // on time
+        {0, 1000 + kAfter},  // the second has only just begun
+        {300, 700 + kAfter}, // a late wake
+        {999, 1 + kAfter},   // a clock set back to the end of a second
+        {kAfter - 1, 1001},  // early by a millisecond
+    };
+    for (const auto& c : cases) {
+        world.clock.SetNow({2024, 5, 25, 9, 0, 30}, c.millisecond);
+        EXPECT_EQ(m_tick->NextWakeMs(), c.armedMs) << c.millisecond;
+    }
+}
+
+TEST_F(Measurement, WakingAsArmedCountsEveryWallClockSecondOnce)
+{
+    Start();
+    FakeClock& clock = world.clock;
+    constexpr int kAfter = MeasurementTick::kWakeAfterSecondMs;
+    clock.SetNow({2024, 5, 25, 9, 0, 0}, 400);
+    const std::int32_t tick0 = TickSecond(clock);
+    const std::int32_t time0 = world.state().CurrentSystem.Time;
+    const auto secondOfDay = [](const ClockMark& m) {
+        return m.Hour * 3600 + m.Minute * 60 + m.Second;
+    };
+
+    // How late each wake comes after the time it was armed for, and a clock that is set while
+    // it waits; the wake after a set one is aligned again.
+    struct Wake {
+        int lateMs;
+        std::int64_t setByMs;
+        int seconds; // wall-clock seconds since the wake before, when the clock was not set
+    } wakes[] = {
+        {0, 0, 1},    {1, 0, 1},          {40, 0, 1},   {994, 0, 1}, {0, 0, 1},
+        {1300, 0, 2}, // a stalled loop: the second it slept through comes with this one
+        {0, 0, 1},    {3, -3'600'400, 0}, {0, 0, 1},    {2, 0, 1},   {20, 125'700, 0},
+        {0, 0, 1},    {7, 0, 1},          {0, -999, 0}, {0, 0, 1},   {0, 0, 1},
+    };
+    int armed = m_tick->NextWakeMs(); // as the start arms it
+    ClockMark before = clock.Now();
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& w : wakes) {
+            clock.AdvanceMs(armed + w.lateMs);
+            clock.JumpWallMs(w.setByMs);
+            const ClockMark now = clock.Now();
+            if (w.setByMs == 0) {
+                EXPECT_EQ(secondOfDay(now) - secondOfDay(before), w.seconds) << w.lateMs;
+                EXPECT_EQ(clock.WallMillisecond(), (kAfter + w.lateMs) % 1000) << w.lateMs;
+            }
+            m_tick->OnTimer();
+            // A wake in a second not counted yet counts it.
+            EXPECT_EQ(world.state().Ticks.Save.Second, now.Second);
+            armed = m_tick->NextWakeMs();
+            before = now;
+        }
+    }
+    // Not a tick second lost or booked twice, whatever the wall clock did.
+    EXPECT_EQ(world.state().CurrentSystem.Time - time0, TickSecond(clock) - tick0);
+}
+
 TEST_F(Measurement, MidnightBooksTheLastSecondsToHour23BeforeTheNewDay)
 {
     world.clock.SetNow({2024, 12, 31, 23, 59, 50});

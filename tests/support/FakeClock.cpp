@@ -67,11 +67,6 @@ void FakeClock::AdvanceMs(std::int64_t ms)
     MoveWallMs(ms);
 }
 
-void FakeClock::JumpWall(std::int64_t seconds)
-{
-    MoveWallMs(seconds * 1000);
-}
-
 void FakeClock::MoveWallMs(std::int64_t ms)
 {
     const std::int64_t total = m_wallMs + ms;

@@ -14,6 +14,7 @@ public:
     explicit FakeClock(ClockMark now = {2024, 1, 1, 9, 0, 0}, std::int64_t tickMs = 3'600'000);
 
     ClockMark Now() override { return m_now; }
+    int WallMillisecond() override { return static_cast<int>(m_wallMs); }
     std::int64_t TickCountMs() override { return m_tickMs; }
 
     // `now` must be a valid date and time; the millisecond part says how far into its second.
@@ -25,7 +26,8 @@ public:
     void AdvanceMs(std::int64_t ms);
     // The wall clock alone: a suspended machine (the tick stands still) or a clock that is set;
     // negative moves it back.
-    void JumpWall(std::int64_t seconds);
+    void JumpWall(std::int64_t seconds) { JumpWallMs(seconds * 1000); }
+    void JumpWallMs(std::int64_t ms) { MoveWallMs(ms); }
     // The tick alone: the wall clock stands still.
     void AdvanceTickMs(std::int64_t ms) { m_tickMs += ms; }
 

@@ -17,6 +17,13 @@ public:
                          local.tm_hour,        local.tm_min,     local.tm_sec};
     }
 
+    int WallMillisecond() override
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<int>(ts.tv_nsec / 1000000);
+    }
+
     std::int64_t TickCountMs() override
     {
         timespec ts{};
