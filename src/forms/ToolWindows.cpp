@@ -125,9 +125,7 @@ template <typename Window> void ToolWindows::ShowStatsWindow()
 
 void ToolWindows::ShowPasswordWindow()
 {
-    auto* window = new PasswordWindow(m_recorder.state, m_ui, m_windows.Flags());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    ShowPasswordLock(m_recorder.state, m_ui, m_windows.Flags());
 }
 
 } // namespace kalvora
