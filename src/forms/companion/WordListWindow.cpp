@@ -36,6 +36,7 @@ WordListWindow::WordListWindow(SettingsStore& store, Ui& ui, OpenWindowFlags& fl
     if (auto opened = m_editor.Open(); !opened)
         Report(opened.error());
     ShowItems();
+    m_ui->teTalk->setFocus();
     CenterForm(*this, nullptr, false);
 }
 
@@ -48,6 +49,7 @@ WordListWindow::~WordListWindow()
 void WordListWindow::SetSentence(const QString& sentence)
 {
     m_ui->teTalk->setText(sentence);
+    m_ui->teTalk->setFocus();
 }
 
 WordListWindow::State WordListWindow::SaveState() const
