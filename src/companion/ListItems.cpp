@@ -10,4 +10,14 @@ int CountListItems(std::string_view list)
     return static_cast<int>(std::ranges::count(list, ','));
 }
 
+bool ContainsAnyWord(std::string_view text, std::string_view list)
+{
+    for (auto comma = list.find(','); comma != std::string_view::npos; comma = list.find(',')) {
+        if (text.find(list.substr(0, comma)) != std::string_view::npos)
+            return true;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 } // namespace kalvora

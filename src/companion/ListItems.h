@@ -8,4 +8,8 @@ namespace kalvora {
 // tail is not an item.
 int CountListItems(std::string_view list);
 
+// Whether one comma-terminated item of `list` occurs in `text` (case and width as typed). The
+// tail after the last comma is never examined, as with the count.
+bool ContainsAnyWord(std::string_view text, std::string_view list);
+
 } // namespace kalvora

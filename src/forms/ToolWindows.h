@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
+
+#include <memory>
 
 class QWidget;
 
 namespace kalvora {
 
 class CommandMenu;
+class DiaryWindow;
+class TalkWindow;
 class Ui;
 class WindowCoordinator;
+class WordList;
+class WordListWindow;
 struct Recorder;
 
 // Creates the tool windows on their menu commands. The composition root hands it the stores
@@ -16,6 +23,7 @@ struct Recorder;
 class ToolWindows {
 public:
     ToolWindows(Recorder& recorder, Ui& ui, WindowCoordinator& windows);
+    ~ToolWindows();
 
     // Gives every command that opens a tool window its action.
     void Install(CommandMenu& menu);
@@ -25,6 +33,11 @@ public:
     template <typename Window> void ShowStatsWindow();
     // システム記録, also at start when the user wants it.
     void ShowSysInfo();
+    // An open window is brought forward instead of a second one.
+    TalkWindow* ShowTalkWindow();
+    // With a sentence: the talk window hands over one it did not know.
+    WordListWindow* ShowWordListWindow(const QString* sentence = nullptr);
+    DiaryWindow* ShowDiaryWindow();
 
 private:
     void ShowSetup();
@@ -32,6 +45,7 @@ private:
     void ShowUserEdit();
     // An open window is brought forward instead of opening a second one.
     static bool Raise(QWidget* window);
+    void RegisterGeneralWindows();
 
     Recorder& m_recorder;
     Ui& m_ui;
@@ -40,6 +54,10 @@ private:
     QPointer<QWidget> m_sysInfo;
     QPointer<QWidget> m_calculator;
     QPointer<QWidget> m_userEdit;
+    std::unique_ptr<WordList> m_words;
+    QPointer<TalkWindow> m_talk;
+    QPointer<WordListWindow> m_wordList;
+    QPointer<DiaryWindow> m_diary;
 };
 
 } // namespace kalvora
