@@ -160,7 +160,8 @@ got=$(stored "$diaries" "$today")
 shot diary
 
 # The talk window: the control conversation writes both system dumps to the error log.
-choose_tool 1
+# ツール holds 日記をつける, 計算機, ピヨと話す, … in this order.
+choose_tool 2
 wait_for 10 has_window ピヨとお話し || fail "ピヨと話す did not open the talk window"
 talk=$(window_named ピヨとお話し)
 type_into "$talk" "Cexp #Aozc# Egfcapg Daikbt" "<Return>" "システムを出して" "<Return>" \
