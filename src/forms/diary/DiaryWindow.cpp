@@ -38,7 +38,9 @@ void ShowList(QComboBox& box, const std::vector<std::string>& items, int index)
 std::string DiaryTextFromBox(const QString& boxText)
 {
     QString text = boxText;
+    // The document keeps paragraphs and Shift+Enter's line breaks apart; both are line breaks.
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return text.toStdString();
 }

@@ -59,6 +59,7 @@ TEST(DiaryBoxText, LineBreaksAreCrLfInTheStoreAndNothingElseChanges)
 {
     EXPECT_EQ(DiaryTextFromBox(QStringLiteral("  a\n\n b \n")), "  a\r\n\r\n b \r\n");
     EXPECT_EQ(DiaryTextFromBox(QString(QChar::ParagraphSeparator)), "\r\n");
+    EXPECT_EQ(DiaryTextFromBox(QString(QChar::LineSeparator)), "\r\n");
     EXPECT_EQ(DiaryTextFromBox(QStringLiteral("\u00a0\t")), "\u00a0\t");
     EXPECT_EQ(DiaryTextForBox("a\r\nb\r\n"), QStringLiteral("a\nb\n"));
 }
@@ -87,6 +88,9 @@ TEST_F(DiaryWindowTest, TypingKeepsTheCaretAndSavesEachKey)
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClicks(text, QStringLiteral(" c "));
     EXPECT_EQ(Stored("20260517"), "ab\r\n c");
+    QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Stored("20260517"), "ab\r\n c \r\n");
+    QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("ab\n c "));
     Commit(*text, QStringLiteral("日記"));
     EXPECT_EQ(Stored("20260517"), "ab\r\n c 日記");
