@@ -131,6 +131,9 @@ TEST_F(DiaryWindowTest, TheYearBoxTakesFourDigits)
     QTest::keyClick(edit, Qt::Key_Backspace); // four digits, nothing selected
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(edit->text(), QStringLiteral("2026"));
+    edit->home(false);
+    QTest::keyClick(edit, Qt::Key_Delete); // no character: it is not counted
+    EXPECT_EQ(edit->text(), QStringLiteral("026"));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("1999"));
     EXPECT_EQ(edit->text(), QStringLiteral("1999"));
