@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,7 +133,9 @@ TEST_F(DiaryWindowTest, TheYearBoxTakesFourDigits)
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(edit->text(), QStringLiteral("2026"));
     edit->home(false);
-    QTest::keyClick(edit, Qt::Key_Delete); // no character: it is not counted
+    // On X11 Delete carries the text "\x7f"; it is no character and is not counted.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QApplication::sendEvent(edit, &del);
     EXPECT_EQ(edit->text(), QStringLiteral("026"));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("1999"));
