@@ -132,13 +132,39 @@ type_into() {
     xdotool windowactivate --sync "$window" 2>/dev/null
     sleep 0.3
     for text in "$@"; do
-        if [ "$text" = "<Return>" ]; then
-            xdotool key --clearmodifiers Return
-        else
-            xdotool type --delay 60 "$text"
-        fi
+        case $text in
+        "<Return>") xdotool key --clearmodifiers Return ;;
+        "<SelectAll>") xdotool key --clearmodifiers ctrl+a ;;
+        "<ShiftTab>") xdotool key --clearmodifiers shift+Tab ;;
+        *) xdotool type --delay 150 "$text" ;;
+        esac
         sleep 0.3
     done
+}
+# Under load xdotool can lose a character it typed through its spare key: it puts the mapping
+# back before the program has read it, so the program never sees that key. Each step is
+# therefore checked and typed again (the arguments after "<Retry>", if any) when it did not
+# arrive, at most three times.
+type_until() {
+    local check=$1 window=$2 first=() again=() seen=
+    shift 2
+    for text in "$@"; do
+        if [ "$text" = "<Retry>" ]; then
+            seen=1
+        elif [ -n "$seen" ]; then
+            again+=("$text")
+        else
+            first+=("$text")
+        fi
+    done
+    [ -n "$seen" ] || again=("${first[@]}")
+    type_into "$window" "${first[@]}"
+    for ((try = 0; try < 3; try++)); do
+        wait_for 5 eval "$check" && return 0
+        echo "note: typing again into $(xdotool getwindowname "$window")"
+        type_into "$window" "${again[@]}"
+    done
+    wait_for 5 eval "$check"
 }
 stored() {
     "$kalvoctl" --home "$work/home/" reg get "$1" "$2"
@@ -152,9 +178,9 @@ today=$(date +%Y%m%d)
 choose_tool 0
 wait_for 10 has_window 日記をつける || fail "日記をつける did not open the diary"
 diary=$(window_named 日記をつける)
-type_into "$diary" "今日は晴れ。" "<Return>" "ab"
 want=$'今日は晴れ。\r\nab'
-wait_for 10 eval '[ "$(stored "$diaries" "$today")" = "$want" ]'
+type_until '[ "$(stored "$diaries" "$today" 2>/dev/null)" = "$want" ]' "$diary" \
+    "<SelectAll>" "今日は晴れ。" "<Return>" "ab"
 got=$(stored "$diaries" "$today")
 [ "$got" = "$want" ] || fail "the diary stored '$(printf %q "$got")', not '$(printf %q "$want")'"
 shot diary
@@ -164,29 +190,33 @@ shot diary
 choose_tool 2
 wait_for 10 has_window ピヨとお話し || fail "ピヨと話す did not open the talk window"
 talk=$(window_named ピヨとお話し)
-type_into "$talk" "Cexp #Aozc# Egfcapg Daikbt" "<Return>" "システムを出して" "<Return>" \
-    "Runoo #Omgt# Marrvvz Kqfhob" "<Return>"
 log="$work/home/LogFile.log"
 dumped() {
     [ -f "$log" ] && iconv -f CP932 -t UTF-8 "$log" | grep -q '９５レジストリ参照のシステム設定です'
 }
-wait_for 10 dumped || fail "the control conversation wrote no dump to LogFile.log"
+type_into "$talk" "Cexp #Aozc# Egfcapg Daikbt" "<Return>"
+type_until dumped "$talk" "システムを出して" "<Return>" ||
+    fail "the control conversation wrote no dump to LogFile.log"
+type_into "$talk" "Runoo #Omgt# Marrvvz Kqfhob" "<Return>"
 captions=$(iconv -f CP932 -t UTF-8 "$log" | tr -d '\r' | grep 'ピヨが出力した')
 [ "$captions" = $'ピヨが出力したメモリーに存在にするシステム設定です\nピヨが出力した９５レジストリ参照のシステム設定です' ] ||
     fail "the dump captions were: $captions"
 shot talk
 
 # An unknown sentence opens the word-list editor with it; the answer taught is stored.
-type_into "$talk" "ピヨの好物は" "<Return>"
-wait_for 10 has_window "「ピヨ」 カスタマイズ" || fail "an unknown sentence opened no editor"
+type_until 'has_window "「ピヨ」 カスタマイズ"' "$talk" "ピヨの好物は" "<Return>" ||
+    fail "an unknown sentence opened no editor"
 editor=$(window_named "「ピヨ」 カスタマイズ")
 shot editor
 # The message window closes itself after a second; typing waits for it.
 wait_for 20 eval '! has_window メッセージ'
-type_into "$editor" "<Return>" "ひまわりの種" "<Return>"
-shot editor-typed
-wait_for 10 eval '[ "$(stored PiyoWords ピヨの好物は)" = ひまわりの種 ]' ||
+# The sentence arrives in the sentence box; Enter goes on to the answer, Enter stores it. Typed
+# again, the sentence is typed too, from the answer box back in the sentence box.
+type_until '[ "$(stored PiyoWords ピヨの好物は 2>/dev/null)" = ひまわりの種 ]' "$editor" \
+    "<Return>" "ひまわりの種" "<Return>" "<Retry>" \
+    "<ShiftTab>" "<SelectAll>" "ピヨの好物は" "<Return>" "<SelectAll>" "ひまわりの種" "<Return>" ||
     fail "the editor stored '$(stored PiyoWords ピヨの好物は)' for ピヨの好物は"
+shot editor-typed
 
 kill -TERM "$kalvo_pid"
 wait "$kalvo_pid"

@@ -38,7 +38,9 @@ void ShowList(QComboBox& box, const std::vector<std::string>& items, int index)
 std::string DiaryTextFromBox(const QString& boxText)
 {
     QString text = boxText;
+    // The document keeps paragraphs and Shift+Enter's line breaks apart; both are line breaks.
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return text.toStdString();
 }
@@ -144,8 +146,11 @@ bool DiaryWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         const QString typed = key.text();
-        if (typed.isEmpty() || key.modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
-            return false; // arrows, Tab and shortcuts are no characters
+        // Arrows, Delete, Tab and shortcuts are no characters; only Backspace is one.
+        if (typed.isEmpty() ||
+            key.modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier) ||
+            (!typed.at(0).isPrint() && key.key() != Qt::Key_Backspace))
+            return false;
         const bool digitOrBackspace = key.key() == Qt::Key_Backspace ||
                                       (typed.size() == 1 && typed.at(0) >= QLatin1Char('0') &&
                                        typed.at(0) <= QLatin1Char('9'));

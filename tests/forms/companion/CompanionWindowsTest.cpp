@@ -1,7 +1,9 @@
 #include "companion/WordList.h"
+#include "forms/ToolWindows.h"
 #include "forms/companion/TalkWindow.h"
 #include "forms/companion/WordListWindow.h"
 #include "runtime/OpenWindowFlags.h"
+#include "shell/WindowCoordinator.h"
 #include "support/RecorderFixture.h"
 #include "support/StoreFixture.h"
 
@@ -176,6 +178,39 @@ TEST_F(CompanionWindowsTest, AnUnknownSentenceReachesTheEditorUntrimmed)
     Say(*talk, QStringLiteral(" 知らない "));
     EXPECT_EQ(Child<QLineEdit>(editor, "teTalk")->text(), QStringLiteral(" 知らない "));
     EXPECT_TRUE(talk->Conversation().endsWith(QStringLiteral("私ちゃんと覚えたかしら。\n")));
+}
+
+TEST_F(CompanionWindowsTest, ASystemWindowPutsBothAwayAndBringsThemBack)
+{
+    SaveSetting(*world.store, WordList::kSection, "あ", "1");
+    SaveSetting(*world.store, WordList::kSection, "い", "2");
+    WindowCoordinator windows(world.ui);
+    ToolWindows tools(world.rec(), world.ui, windows);
+    TalkWindow* talk = tools.ShowTalkWindow();
+    Say(*talk, QStringLiteral("こんばんは"));
+    WordListWindow* editor = tools.ShowWordListWindow();
+    Child<QListWidget>(*editor, "lstTalk")->setCurrentRow(1);
+    Child<QLineEdit>(*editor, "teReturn")->setText(QStringLiteral("書きかけ"));
+    EXPECT_EQ(tools.ShowTalkWindow(), talk); // one window each
+
+    world.ui.messages.clear();
+    windows.Flags().Set(WindowFlag::Setup, true);
+    windows.ToggleGeneralWindows();
+    EXPECT_FALSE(windows.Flags().Get(WindowFlag::Talk));
+    EXPECT_FALSE(windows.Flags().Get(WindowFlag::PiyoEdit));
+    EXPECT_TRUE(test::HasLine(world.ui.messages, "ピヨとの会話を閉じさせていただきました。"));
+    EXPECT_TRUE(test::HasLine(world.ui.messages, "会話編集を閉じさせていただきました。"));
+
+    windows.Flags().Set(WindowFlag::Setup, false);
+    windows.ToggleGeneralWindows();
+    ASSERT_TRUE(windows.Flags().Get(WindowFlag::Talk));
+    ASSERT_TRUE(windows.Flags().Get(WindowFlag::PiyoEdit));
+    talk = tools.ShowTalkWindow();
+    EXPECT_EQ(talk->Conversation(), QStringLiteral("なにかご用ですか？\nこんばんは。\n"));
+    editor = tools.ShowWordListWindow();
+    EXPECT_EQ(Child<QListWidget>(*editor, "lstTalk")->currentRow(), 1);
+    EXPECT_EQ(Child<QLineEdit>(*editor, "teTalk")->text(), QStringLiteral("い"));
+    EXPECT_EQ(Child<QLineEdit>(*editor, "teReturn")->text(), QStringLiteral("書きかけ"));
 }
 
 TEST_F(CompanionWindowsTest, Screenshot)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,6 +60,7 @@ TEST(DiaryBoxText, LineBreaksAreCrLfInTheStoreAndNothingElseChanges)
 {
     EXPECT_EQ(DiaryTextFromBox(QStringLiteral("  a\n\n b \n")), "  a\r\n\r\n b \r\n");
     EXPECT_EQ(DiaryTextFromBox(QString(QChar::ParagraphSeparator)), "\r\n");
+    EXPECT_EQ(DiaryTextFromBox(QString(QChar::LineSeparator)), "\r\n");
     EXPECT_EQ(DiaryTextFromBox(QStringLiteral("\u00a0\t")), "\u00a0\t");
     EXPECT_EQ(DiaryTextForBox("a\r\nb\r\n"), QStringLiteral("a\nb\n"));
 }
@@ -87,6 +89,9 @@ TEST_F(DiaryWindowTest, TypingKeepsTheCaretAndSavesEachKey)
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClicks(text, QStringLiteral(" c "));
     EXPECT_EQ(Stored("20260517"), "ab\r\n c");
+    QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Stored("20260517"), "ab\r\n c \r\n");
+    QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("ab\n c "));
     Commit(*text, QStringLiteral("日記"));
     EXPECT_EQ(Stored("20260517"), "ab\r\n c 日記");
@@ -127,6 +132,11 @@ TEST_F(DiaryWindowTest, TheYearBoxTakesFourDigits)
     QTest::keyClick(edit, Qt::Key_Backspace); // four digits, nothing selected
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(edit->text(), QStringLiteral("2026"));
+    edit->home(false);
+    // On X11 Delete carries the text "\x7f"; it is no character and is not counted.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QApplication::sendEvent(edit, &del);
+    EXPECT_EQ(edit->text(), QStringLiteral("026"));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("1999"));
     EXPECT_EQ(edit->text(), QStringLiteral("1999"));
