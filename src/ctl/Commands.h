@@ -22,6 +22,9 @@ int RunReg(Context& ctx);
 int RunFormat(Context& ctx);
 int RunDde(Context& ctx);
 int RunAutostart(Context& ctx);
+int RunCheck(Context& ctx);
+int RunReorg(Context& ctx);
+int RunRecompute(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

@@ -21,6 +21,9 @@ constexpr const char* kUsage =
     "  format TEMPLATE SECONDS      経過時間の表示形式を試します\n"
     "  dde poke TEXT | dde request  動作中の kalvo にコマンドを送ります / 状態を問い合わせます\n"
     "  autostart on|off|status      ログオン時の自動起動を登録 / 解除 / 確認します\n"
+    "  check [--file PATH] [--trial]  記録ファイルをチェックし、異常なレコードを破棄します\n"
+    "  reorg --delete DATE|--dispose|--sort|--merge [--file PATH]  記録ファイルを整理します\n"
+    "  recompute [--trial]          時間別の記録から合計を再計算します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
     "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。\n"
@@ -153,10 +156,17 @@ int main(int argc, char** argv)
         home += '/';
 
     const std::map<std::string, int (*)(Context&)> commands = {
-        {"records", RunRecords}, {"users", RunUsers},
-        {"groups", RunGroups},   {"entries", RunEntries},
-        {"reg", RunReg},         {"format", RunFormat},
-        {"dde", RunDde},         {"autostart", RunAutostart},
+        {"records", RunRecords},
+        {"users", RunUsers},
+        {"groups", RunGroups},
+        {"entries", RunEntries},
+        {"reg", RunReg},
+        {"format", RunFormat},
+        {"dde", RunDde},
+        {"autostart", RunAutostart},
+        {"check", RunCheck},
+        {"reorg", RunReorg},
+        {"recompute", RunRecompute},
     };
     const auto command = commands.find(args[i]);
     Context ctx{
