@@ -114,6 +114,38 @@ const std::map<std::string, const char*> kCommandHelp = {
      "  kalvoctl autostart on\n"
      "  kalvoctl autostart status\n"
      "  kalvoctl autostart off\n"},
+    {"check", "使い方: kalvoctl [--home DIR] check [--file PATH] [--trial]\n"
+              "\n"
+              "記録ファイルの全レコードをチェックし、異常なレコードをエラーログへ書いてから\n"
+              "ファイルから破棄します。表示はシステムエディットの画面と同じです。FILE を省くと\n"
+              "ログオン中のユーザーの個人記録ファイルです。--trial は何も変更しません。\n"
+              "kalvo の記録中は --trial 以外は実行できません。\n"
+              "\n"
+              "例:\n"
+              "  kalvoctl check --trial\n"
+              "  kalvoctl check\n"},
+    {"reorg",
+     "使い方: kalvoctl [--home DIR] reorg (--delete YYYY-MM-DD | --dispose | --sort | --merge)\n"
+     "                          [--file PATH]\n"
+     "\n"
+     "記録ファイルを書き直します。--delete はその日付の最初のレコードを削除、--dispose は\n"
+     "記録のないレコードを削除して合計を時間別の記録から計算し直し、--sort は日付順に\n"
+     "並べ、--merge は同じ日付のレコードを一つにまとめます (並べ替えも行います)。\n"
+     "ファイルは一時ファイルに書いてから置き換えるので、途中で失敗しても元のままです。\n"
+     "kalvo の記録中は実行できません。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl reorg --merge\n"
+     "  kalvoctl reorg --delete 1996-05-08 --file Personal/taro/Kalvo.KVD\n"},
+    {"recompute", "使い方: kalvoctl [--home DIR] recompute [--trial]\n"
+                  "\n"
+                  "ログオン中のユーザーの個人記録ファイルの時間別の記録から、各日の合計と\n"
+                  "システムの記録 (総合使用秒数、起動回数、正常終了回数) を計算し直し、誤差を\n"
+                  "4 行で表示します。--trial は誤差を表示するだけで何も変更しません。\n"
+                  "kalvo の記録中は --trial 以外は実行できません。\n"
+                  "\n"
+                  "例:\n"
+                  "  kalvoctl recompute --trial\n"},
 };
 
 } // namespace

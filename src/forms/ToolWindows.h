@@ -3,6 +3,7 @@
 namespace kalvora {
 
 class CommandMenu;
+class MeasurementHost;
 class Ui;
 class WindowCoordinator;
 struct Recorder;
@@ -17,11 +18,16 @@ public:
     void Install(CommandMenu& menu);
 
     void ShowPasswordWindow();
+    void ShowSysEditWindow();
+
+    // The tick a window stops while it rewrites what the tick saves.
+    void SetMeasurementHost(MeasurementHost* host) { m_host = host; }
 
 private:
     Recorder& m_recorder;
     Ui& m_ui;
     WindowCoordinator& m_windows;
+    MeasurementHost* m_host = nullptr;
 };
 
 } // namespace kalvora
