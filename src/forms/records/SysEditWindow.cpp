@@ -10,6 +10,7 @@
 #include "ui_SysEditWindow.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -87,6 +88,7 @@ SysEditWindow::SysEditWindow(const SysEditServices& services, QWidget* parent)
         connect(m_recordBoxes[i], &QLineEdit::textEdited, this,
                 [this, i] { RecordBoxEdited(static_cast<int>(i)); });
     }
+    m_form->lTryCompute->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (int h = 0; h < 24; ++h)
         m_form->lstRecord2->addItem(QString::asprintf("%02d", h));
     connect(m_form->TStrip, &QTabWidget::currentChanged, this, &SysEditWindow::ChooseTab);
