@@ -98,6 +98,7 @@ bool RecorderApp::Start()
 
     m_menu = std::make_unique<CommandMenu>(state, m_asking, m_windows, services.launcher);
     m_toolWindows = std::make_unique<ToolWindows>(*m_recorder, m_asking, m_windows);
+    m_toolWindows->SetMeasurementHost(this);
     m_toolWindows->Install(*m_menu);
     connect(m_menu.get(), &CommandMenu::EndRequested, this,
             [this] { RequestClose(CloseOrigin::Menu); });

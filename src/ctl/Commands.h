@@ -24,6 +24,9 @@ int RunDde(Context& ctx);
 int RunAutostart(Context& ctx);
 int RunReport(Context& ctx);
 int RunGraph(Context& ctx);
+int RunCheck(Context& ctx);
+int RunReorg(Context& ctx);
+int RunRecompute(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

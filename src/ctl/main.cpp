@@ -23,6 +23,9 @@ constexpr const char* kUsage =
     "  autostart on|off|status      ログオン時の自動起動を登録 / 解除 / 確認します\n"
     "  report day|month|year        日別・月別・年別の集計を表示します (text, csv, json)\n"
     "  graph day|month|year         日別・月別・年別のグラフを PNG に書き出します\n"
+    "  check [--file PATH] [--trial]  記録ファイルをチェックし、異常なレコードを破棄します\n"
+    "  reorg --delete DATE|--dispose|--sort|--merge [--file PATH]  記録ファイルを整理します\n"
+    "  recompute [--trial]          時間別の記録から合計を再計算します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
     "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。\n"
@@ -133,6 +136,38 @@ const std::map<std::string, const char*> kCommandHelp = {
               "\n"
               "例:\n"
               "  kalvoctl graph month --month 2024-06 --kind line --out june.png\n"},
+    {"check", "使い方: kalvoctl [--home DIR] check [--file PATH] [--trial]\n"
+              "\n"
+              "記録ファイルの全レコードをチェックし、異常なレコードをエラーログへ書いてから\n"
+              "ファイルから破棄します。表示はシステムエディットの画面と同じです。FILE を省くと\n"
+              "ログオン中のユーザーの個人記録ファイルです。--trial は何も変更しません。\n"
+              "kalvo の記録中は --trial 以外は実行できません。\n"
+              "\n"
+              "例:\n"
+              "  kalvoctl check --trial\n"
+              "  kalvoctl check\n"},
+    {"reorg",
+     "使い方: kalvoctl [--home DIR] reorg (--delete YYYY-MM-DD | --dispose | --sort | --merge)\n"
+     "                          [--file PATH]\n"
+     "\n"
+     "記録ファイルを書き直します。--delete はその日付の最初のレコードを削除、--dispose は\n"
+     "記録のないレコードを削除して合計を時間別の記録から計算し直し、--sort は日付順に\n"
+     "並べ、--merge は同じ日付のレコードを一つにまとめます (並べ替えも行います)。\n"
+     "ファイルは一時ファイルに書いてから置き換えるので、途中で失敗しても元のままです。\n"
+     "kalvo の記録中は実行できません。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl reorg --merge\n"
+     "  kalvoctl reorg --delete 1996-05-08 --file Personal/taro/Kalvo.KVD\n"},
+    {"recompute", "使い方: kalvoctl [--home DIR] recompute [--trial]\n"
+                  "\n"
+                  "ログオン中のユーザーの個人記録ファイルの時間別の記録から、各日の合計と\n"
+                  "システムの記録 (総合使用秒数、起動回数、正常終了回数) を計算し直し、誤差を\n"
+                  "4 行で表示します。--trial は誤差を表示するだけで何も変更しません。\n"
+                  "kalvo の記録中は --trial 以外は実行できません。\n"
+                  "\n"
+                  "例:\n"
+                  "  kalvoctl recompute --trial\n"},
 };
 
 } // namespace
@@ -175,11 +210,19 @@ int main(int argc, char** argv)
         home += '/';
 
     const std::map<std::string, int (*)(Context&)> commands = {
-        {"records", RunRecords}, {"users", RunUsers},
-        {"groups", RunGroups},   {"entries", RunEntries},
-        {"reg", RunReg},         {"format", RunFormat},
-        {"dde", RunDde},         {"autostart", RunAutostart},
-        {"report", RunReport},   {"graph", RunGraph},
+        {"records", RunRecords},
+        {"users", RunUsers},
+        {"groups", RunGroups},
+        {"entries", RunEntries},
+        {"reg", RunReg},
+        {"format", RunFormat},
+        {"dde", RunDde},
+        {"autostart", RunAutostart},
+        {"report", RunReport},
+        {"graph", RunGraph},
+        {"check", RunCheck},
+        {"reorg", RunReorg},
+        {"recompute", RunRecompute},
     };
     const auto command = commands.find(args[i]);
     Context ctx{

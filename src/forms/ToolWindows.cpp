@@ -5,6 +5,7 @@
 #include "forms/companion/TalkWindow.h"
 #include "forms/companion/WordListWindow.h"
 #include "forms/diary/DiaryWindow.h"
+#include "forms/records/SysEditWindow.h"
 #include "forms/stats/CalculatorWindow.h"
 #include "forms/stats/DayGraphWindow.h"
 #include "forms/stats/MonthGraphWindow.h"
@@ -65,6 +66,7 @@ void ToolWindows::Install(CommandMenu& menu)
     menu.SetAction(QStringLiteral("mTalk"), [this] { ShowTalkWindow(); });
     menu.SetAction(QStringLiteral("mPiyoCustom"), [this] { ShowWordListWindow(); });
     menu.SetAction(QStringLiteral("mDiary"), [this] { ShowDiaryWindow(); });
+    menu.SetAction(QStringLiteral("mSysEdit"), [this] { ShowSysEditWindow(); });
 
     // システム記録 is put away while a system window is open, and comes back after it.
     if (auto sysInfo = GeneralWindowLines(WindowFlag::SysInfo)) {
@@ -227,6 +229,15 @@ void ToolWindows::RegisterGeneralWindows()
         };
         m_windows.RegisterGeneralWindow(std::move(*editor));
     }
+}
+
+void ToolWindows::ShowSysEditWindow()
+{
+    Recorder& r = m_recorder;
+    auto* window = new SysEditWindow(SysEditServices{r.state, r.services.fs, r.locations, r.records,
+                                                     r.registry, r.log, m_ui, m_windows, m_host});
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 } // namespace kalvora

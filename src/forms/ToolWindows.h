@@ -12,6 +12,7 @@ namespace kalvora {
 class CommandMenu;
 class DiaryWindow;
 class TalkWindow;
+class MeasurementHost;
 class Ui;
 class WindowCoordinator;
 class WordList;
@@ -38,6 +39,10 @@ public:
     // With a sentence: the talk window hands over one it did not know.
     WordListWindow* ShowWordListWindow(const QString* sentence = nullptr);
     DiaryWindow* ShowDiaryWindow();
+    void ShowSysEditWindow();
+
+    // The tick a window stops while it rewrites what the tick saves.
+    void SetMeasurementHost(MeasurementHost* host) { m_host = host; }
 
 private:
     void ShowSetup();
@@ -58,6 +63,7 @@ private:
     QPointer<TalkWindow> m_talk;
     QPointer<WordListWindow> m_wordList;
     QPointer<DiaryWindow> m_diary;
+    MeasurementHost* m_host = nullptr;
 };
 
 } // namespace kalvora
