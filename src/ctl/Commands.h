@@ -25,4 +25,7 @@ int RunAutostart(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 
+// A FILE argument: as given when absolute, otherwise in the program folder.
+std::string InProgramFolder(const Context& ctx, const std::string& file);
+
 } // namespace kalvora::ctl
