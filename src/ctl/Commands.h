@@ -11,6 +11,7 @@ struct Context {
     std::vector<std::string> args; // arguments after the command name
     std::ostream& out;
     std::ostream& err;
+    bool homeGiven = false; // by --home or KALVORA_HOME, not the default folder
 };
 
 // Each prints its own one-line error ("kalvoctl: ...") and returns the exit status.

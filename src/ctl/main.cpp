@@ -1,6 +1,7 @@
 #include "ctl/Commands.h"
 #include "storage/Locations.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -106,16 +107,19 @@ const std::map<std::string, const char*> kCommandHelp = {
             "  kalvoctl dde poke writepublic\n"
             "  kalvoctl dde request\n"},
     {"autostart",
-     "使い方: kalvoctl autostart on | off | status\n"
+     "使い方: kalvoctl [--home DIR] autostart on | off | status\n"
      "\n"
      "ログオンのたびに kalvo が起動するよう、XDG の自動起動エントリ\n"
      "$XDG_CONFIG_HOME/autostart/kalvora.desktop (ふつうは ~/.config/autostart/) を\n"
      "作ります (on)、消します (off)、登録されているかと起動するプログラムを表示します (status)。\n"
      "起動するプログラムは kalvoctl と同じフォルダの kalvo、なければ PATH から探す kalvo です。\n"
-     "--home は使いません。\n"
+     "on に --home DIR か KALVORA_HOME でプログラムフォルダを指定すると、ログオン時の kalvo も\n"
+     "そのフォルダで記録します (Exec=env KALVORA_HOME=DIR kalvo)。指定しなければ既定の\n"
+     "フォルダです。status は登録されているプログラムとフォルダを表示します。\n"
      "\n"
      "例:\n"
      "  kalvoctl autostart on\n"
+     "  kalvoctl --home /data/Kalvora autostart on\n"
      "  kalvoctl autostart status\n"
      "  kalvoctl autostart off\n"},
 };
@@ -168,6 +172,8 @@ int main(int argc, char** argv)
     }
     const std::string folder =
         home ? kalvora::CanonicalFolder(*home) : kalvora::ResolveProgramFolder();
+    const char* variable = std::getenv("KALVORA_HOME");
+    const bool homeGiven = home || (variable != nullptr && *variable != '\0');
 
     const std::map<std::string, int (*)(Context&)> commands = {
         {"records", RunRecords}, {"users", RunUsers},
@@ -179,7 +185,7 @@ int main(int argc, char** argv)
     Context ctx{
         folder,
         std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
-        std::cout, std::cerr};
+        std::cout, std::cerr, homeGiven};
     if (command == commands.end())
         return Failure(ctx, "不明なコマンドです: " + args[i]);
     if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {
