@@ -23,6 +23,7 @@ int RunReg(Context& ctx);
 int RunFormat(Context& ctx);
 int RunDde(Context& ctx);
 int RunAutostart(Context& ctx);
+int RunStop(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

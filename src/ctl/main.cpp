@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  reg delete SECTION [KEY]     キー、またはセクションとその下位を削除します\n"
     "  format TEMPLATE SECONDS      経過時間の表示形式を試します\n"
     "  dde poke TEXT | dde request  動作中の kalvo にコマンドを送ります / 状態を問い合わせます\n"
+    "  stop [--timeout SECONDS]     動作中の kalvo を正常に終了させ、終わるまで待ちます\n"
     "  autostart on|off|status      ログオン時の自動起動を登録 / 解除 / 確認します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
@@ -106,6 +107,18 @@ const std::map<std::string, const char*> kCommandHelp = {
             "例:\n"
             "  kalvoctl dde poke writepublic\n"
             "  kalvoctl dde request\n"},
+    {"stop",
+     "使い方: kalvoctl [--home DIR] stop [--timeout SECONDS]\n"
+     "\n"
+     "そのプログラムフォルダで動作中の kalvo を正常に終了させます。メニューの「終了」や\n"
+     "ログオフと同じく、正常終了として記録されます (終了の確認は出ません)。kalvo の\n"
+     "コマンド受付ソケットを開いている自分のプロセスに SIGTERM を送り、終わるまで待ちます。\n"
+     "SECONDS (既定 30) 秒たっても終わらないとき、kalvo が動いていないときはエラーです。\n"
+     "通知領域 (トレイ) のないデスクトップでも、これで終了できます。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl stop\n"
+     "  kalvoctl --home /data/Kalvora stop --timeout 60\n"},
     {"autostart",
      "使い方: kalvoctl [--home DIR] autostart on | off | status\n"
      "\n"
@@ -180,6 +193,7 @@ int main(int argc, char** argv)
         {"groups", RunGroups},   {"entries", RunEntries},
         {"reg", RunReg},         {"format", RunFormat},
         {"dde", RunDde},         {"autostart", RunAutostart},
+        {"stop", RunStop},
     };
     const auto command = commands.find(args[i]);
     Context ctx{
