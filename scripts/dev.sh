@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev libx11-dev libfontconfig-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  fonts-ipafont-gothic desktop-file-utils
+  fonts-ipafont-gothic desktop-file-utils libglib2.0-bin
   xvfb xauth icewm openbox xdotool x11-utils
 )
 # libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.

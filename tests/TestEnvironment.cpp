@@ -10,6 +10,7 @@ const bool kPinned = [] {
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("TZ", "Asia/Tokyo", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0); // a test may ask for a real display
+    unsetenv("KALVORA_HOME");                  // each test names its own program folder
     tzset();
     return true;
 }();

@@ -11,6 +11,7 @@ struct Context {
     std::vector<std::string> args; // arguments after the command name
     std::ostream& out;
     std::ostream& err;
+    bool homeGiven = false; // by --home or KALVORA_HOME, not the default folder
 };
 
 // Each prints its own one-line error ("kalvoctl: ...") and returns the exit status.
@@ -27,7 +28,11 @@ int RunGraph(Context& ctx);
 int RunCheck(Context& ctx);
 int RunReorg(Context& ctx);
 int RunRecompute(Context& ctx);
+int RunStop(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
+
+// A FILE argument: as given when absolute, otherwise in the program folder.
+std::string InProgramFolder(const Context& ctx, const std::string& file);
 
 } // namespace kalvora::ctl

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kalvora::ctl {
 namespace {
@@ -70,23 +71,27 @@ std::string RecorderProgram()
 
 // The Exec rules of desktop entries: an argument with a reserved character is double-quoted
 // with " ` $ \ escaped; the string escape then doubles every backslash once more.
-std::string ExecValue(const std::string& program)
+std::string ExecValue(const std::vector<std::string>& command)
 {
     constexpr std::string_view kReserved = " \t\"'\\><~|&;$*?#()`";
-    std::string argument;
-    if (program.find_first_of(kReserved) == std::string::npos) {
-        argument = program;
-    } else {
-        argument = "\"";
-        for (const char c : program) {
-            if (c == '"' || c == '`' || c == '$' || c == '\\')
-                argument += '\\';
-            argument += c;
+    std::string line;
+    for (const std::string& part : command) {
+        if (!line.empty())
+            line += ' ';
+        if (part.find_first_of(kReserved) == std::string::npos) {
+            line += part;
+            continue;
         }
-        argument += '"';
+        line += '"';
+        for (const char c : part) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                line += '\\';
+            line += c;
+        }
+        line += '"';
     }
     std::string value;
-    for (const char c : argument) {
+    for (const char c : line) {
         if (c == '\\')
             value += "\\\\";
         else if (c == '%')
@@ -97,8 +102,8 @@ std::string ExecValue(const std::string& program)
     return value;
 }
 
-// The program an Exec value starts: the reverse of ExecValue for its first argument.
-std::string ExecProgram(std::string_view value)
+// The arguments of an Exec value: the reverse of ExecValue.
+std::vector<std::string> ExecCommand(std::string_view value)
 {
     std::string unescaped;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -109,27 +114,67 @@ std::string ExecProgram(std::string_view value)
             unescaped += value[i];
         }
     }
-    std::string program;
+    std::vector<std::string> command;
     std::size_t i = 0;
-    if (!unescaped.empty() && unescaped[0] == '"') {
-        for (i = 1; i < unescaped.size() && unescaped[i] != '"'; ++i) {
-            if (unescaped[i] == '\\' && i + 1 < unescaped.size())
-                ++i;
-            program += unescaped[i];
-        }
-    } else {
-        program = unescaped.substr(0, unescaped.find_first_of(" \t"));
-    }
-    std::string decoded;
-    for (i = 0; i < program.size(); ++i) {
-        if (program[i] == '%' && i + 1 < program.size() && program[i + 1] == '%')
+    while (i < unescaped.size()) {
+        if (unescaped[i] == ' ' || unescaped[i] == '\t') {
             ++i;
-        decoded += program[i];
+            continue;
+        }
+        std::string part;
+        if (unescaped[i] == '"') {
+            for (++i; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+                if (unescaped[i] == '\\' && i + 1 < unescaped.size())
+                    ++i;
+                part += unescaped[i];
+            }
+            ++i;
+        } else {
+            for (; i < unescaped.size() && unescaped[i] != ' ' && unescaped[i] != '\t'; ++i)
+                part += unescaped[i];
+        }
+        std::string decoded;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            if (part[k] == '%' && k + 1 < part.size() && part[k + 1] == '%')
+                ++k;
+            decoded += part[k];
+        }
+        command.push_back(std::move(decoded));
     }
-    return decoded;
+    return command;
 }
 
-std::string EntryText(const std::string& program)
+// What a registered command starts: the program, and the program folder it sets, if any.
+struct Started {
+    std::string program;
+    std::optional<std::string> folder;
+};
+
+Started StartedBy(const std::vector<std::string>& command)
+{
+    Started started;
+    std::size_t i = 0;
+    if (!command.empty() && (command[0] == "env" || command[0].ends_with("/env"))) {
+        for (i = 1; i < command.size() && command[i].find('=') != std::string::npos; ++i) {
+            if (command[i].starts_with("KALVORA_HOME="))
+                started.folder = command[i].substr(13);
+        }
+    }
+    if (i < command.size())
+        started.program = command[i];
+    return started;
+}
+
+std::string FolderLine(const std::optional<std::string>& folder)
+{
+    return "プログラムフォルダ: " +
+           (folder
+                ? *folder
+                : std::string("既定 ($XDG_DATA_HOME/Kalvora/、ふつうは ~/.local/share/Kalvora/)")) +
+           "\n";
+}
+
+std::string EntryText(const std::vector<std::string>& command)
 {
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
@@ -137,7 +182,7 @@ std::string EntryText(const std::string& program)
                        "Name[ja]=Kalvora 使用時間記録\n"
                        "Comment=Counts, second by second, how long the computer is in use\n"
                        "Comment[ja]=パソコンを使った時間を 1 秒単位で記録します\n";
-    text += "Exec=" + ExecValue(program) + "\n";
+    text += "Exec=" + ExecValue(command) + "\n";
     text += "Icon=kalvora\n"
             "Terminal=false\n";
     return text;
@@ -202,14 +247,25 @@ std::optional<Registration> ReadRegistration(const std::string& text)
 int Register(Context& ctx, const std::string& path)
 {
     const std::string program = RecorderProgram();
-    if (program.find_first_of("\n\r") != std::string::npos)
-        return Failure(ctx, "改行を含むパスは登録できません: " + program);
+    // A folder chosen for this run is the folder the logon starts, by its absolute path.
+    std::vector<std::string> command;
+    std::optional<std::string> folder;
+    if (ctx.homeGiven) {
+        folder = ctx.home;
+        command = {"env", "KALVORA_HOME=" + *folder};
+    }
+    command.push_back(program);
+    for (const std::string& part : {program, folder.value_or(std::string())}) {
+        if (part.find_first_of("\n\r") != std::string::npos)
+            return Failure(ctx, "改行を含むパスは登録できません: " + part);
+    }
     if (auto made = MakeFolders(FolderOf(path)); !made)
         return Failure(ctx, FolderOf(path) + ": " + made.error().description);
-    if (auto written = PosixFiles().ReplaceAll(path, EntryText(program)); !written)
+    if (auto written = PosixFiles().ReplaceAll(path, EntryText(command)); !written)
         return Failure(ctx, path + ": " + written.error().description);
     ctx.out << "自動起動に登録しました: " << path << "\n"
-            << "ログオンのたびに起動するプログラム: " << program << "\n";
+            << "ログオンのたびに起動するプログラム: " << program << "\n"
+            << FolderLine(folder);
     return 0;
 }
 
@@ -239,13 +295,15 @@ int ShowStatus(Context& ctx, const std::string& path)
     const auto registration = ReadRegistration(*text);
     if (!registration || registration->exec.empty())
         return Failure(ctx, path + ": デスクトップエントリとして読めません (Exec がありません)");
-    const std::string program = ExecProgram(registration->exec);
+    const Started started = StartedBy(ExecCommand(registration->exec));
+    const std::string& program = started.program;
     if (registration->hidden)
         ctx.out << "自動起動に登録されていますが、無効にされています (Hidden=true): " << path
                 << "\n";
     else
         ctx.out << "自動起動に登録されています: " << path << "\n";
-    ctx.out << "ログオンのたびに起動するプログラム: " << program << "\n";
+    ctx.out << "ログオンのたびに起動するプログラム: " << program << "\n"
+            << FolderLine(started.folder);
     if (program.find('/') != std::string::npos && !IsExecutableFile(program))
         ctx.out << "注意: このプログラムは見つかりません。kalvoctl autostart on "
                    "で登録し直してください。\n";

@@ -4,6 +4,7 @@
 #include "storage/DayRecordCodec.h"
 
 #include <cstdio>
+#include <string>
 
 namespace kalvora::ctl {
 namespace {
@@ -37,20 +38,23 @@ int RunRecords(Context& ctx)
 {
     if (ctx.args.size() != 1)
         return Failure(ctx, "使い方: kalvoctl records FILE");
-    const std::string& path = ctx.args[0];
+    const std::string path = InProgramFolder(ctx, ctx.args[0]);
     auto bytes = PosixFiles().ReadAll(path);
     if (!bytes)
         return Failure(ctx, path + ": " + bytes.error().description);
 
     const std::string_view data = *bytes;
+    // A torn file is told, not shown as a shorter history; the recorder keeps it aside.
+    if (const std::size_t rest = data.size() % kDayRecordSize; rest != 0)
+        return Failure(ctx, path + ": " + std::to_string(data.size()) + " バイトで、" +
+                                std::to_string(kDayRecordSize) +
+                                " バイトのレコードの倍数ではありません (最後のレコードに " +
+                                std::to_string(kDayRecordSize - rest) + " バイト足りません)");
     const std::size_t count = data.size() / kDayRecordSize;
     WriteCsvRow(ctx.out, Header());
     for (std::size_t i = 0; i < count; ++i)
         WriteCsvRow(ctx.out,
                     Row(i + 1, UnpackDayRecord(data.substr(i * kDayRecordSize, kDayRecordSize))));
-    if (const std::size_t rest = data.size() % kDayRecordSize; rest != 0)
-        ctx.err << "kalvoctl: " << path << ": 末尾の " << rest
-                << " バイトは 1 件分に足りないため出力しません\n";
     return 0;
 }
 

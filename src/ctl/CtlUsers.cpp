@@ -15,21 +15,33 @@ namespace {
 using RowMaker =
     std::function<Result<std::vector<std::string>>(std::string_view record, std::size_t index)>;
 
-std::optional<std::string> FileArgument(Context& ctx, const char* defaultName)
+struct FileArgument {
+    std::string path;
+    bool named = false; // given on the command line, not the program folder's own file
+};
+
+std::optional<FileArgument> FileArgumentOf(Context& ctx, const char* defaultName)
 {
     if (ctx.args.size() == 1)
-        return ctx.args[0];
+        return FileArgument{InProgramFolder(ctx, ctx.args[0]), true};
     if (ctx.args.empty() && defaultName != nullptr)
-        return ctx.home + defaultName;
+        return FileArgument{ctx.home + defaultName, false};
     return std::nullopt;
 }
 
 // Every record is decoded before the first row is printed, so a broken record leaves no
-// half-written table. The file is only read; a dump never creates it.
-int DumpRecords(Context& ctx, const std::string& path, std::size_t length,
+// half-written table. The file is only read; a dump never creates it. The program folder's
+// own file is missing until the recorder first registers someone: that is an empty list.
+int DumpRecords(Context& ctx, const FileArgument& file, std::size_t length,
                 const std::vector<std::string>& header, const RowMaker& makeRow)
 {
-    auto data = PosixFiles().ReadAll(path);
+    const std::string& path = file.path;
+    FileSystem& fs = PosixFiles();
+    if (!file.named && !fs.IsFolder(ctx.home))
+        return Failure(ctx, "プログラムフォルダがありません: " + ctx.home);
+    const auto size = fs.FileSize(path);
+    const bool none = !file.named && size && !*size;
+    auto data = none ? Result<std::string>(std::string()) : fs.ReadAll(path);
     if (!data)
         return Failure(ctx, path + ": " + data.error().description);
     const std::size_t count = data->size() / length;
@@ -55,7 +67,7 @@ int DumpRecords(Context& ctx, const std::string& path, std::size_t length,
 
 int RunUsers(Context& ctx)
 {
-    const auto path = FileArgument(ctx, "Users.sys");
+    const auto path = FileArgumentOf(ctx, "Users.sys");
     if (!path)
         return Failure(ctx, "使い方: kalvoctl users [FILE]");
     // The password is left out on purpose: it is a secret even as a digest.
@@ -80,7 +92,7 @@ int RunUsers(Context& ctx)
 
 int RunGroups(Context& ctx)
 {
-    const auto path = FileArgument(ctx, "Group.sys");
+    const auto path = FileArgumentOf(ctx, "Group.sys");
     if (!path)
         return Failure(ctx, "使い方: kalvoctl groups [FILE]");
     return DumpRecords(
@@ -102,7 +114,7 @@ int RunGroups(Context& ctx)
 
 int RunEntries(Context& ctx)
 {
-    const auto path = FileArgument(ctx, nullptr);
+    const auto path = FileArgumentOf(ctx, nullptr);
     if (!path)
         return Failure(ctx, "使い方: kalvoctl entries FILE");
     return DumpRecords(

@@ -1,9 +1,11 @@
 #include "ctl/Commands.h"
 #include "storage/Locations.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr const char* kUsage =
     "  reg delete SECTION [KEY]     キー、またはセクションとその下位を削除します\n"
     "  format TEMPLATE SECONDS      経過時間の表示形式を試します\n"
     "  dde poke TEXT | dde request  動作中の kalvo にコマンドを送ります / 状態を問い合わせます\n"
+    "  stop [--timeout SECONDS]     動作中の kalvo を正常に終了させ、終わるまで待ちます\n"
     "  autostart on|off|status      ログオン時の自動起動を登録 / 解除 / 確認します\n"
     "  report day|month|year        日別・月別・年別の集計を表示します (text, csv, json)\n"
     "  graph day|month|year         日別・月別・年別のグラフを PNG に書き出します\n"
@@ -28,7 +31,8 @@ constexpr const char* kUsage =
     "  recompute [--trial]          時間別の記録から合計を再計算します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
-    "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。\n"
+    "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。/ で始まらない FILE は\n"
+    "プログラムフォルダからのパスです。\n"
     "各コマンドの説明と例は kalvoctl COMMAND --help で表示します。\n";
 
 // What `kalvoctl COMMAND --help` prints.
@@ -38,16 +42,19 @@ const std::map<std::string, const char*> kCommandHelp = {
      "\n"
      "記録ファイル (Kalvo.KVD や日付つきのコピー *.KV_) の一日ごとの記録を CSV で出力します。\n"
      "列は No, Year, Month, Day, Hour, Minute, Second (記録の日時), Time (その日の秒数),\n"
-     "Times (起動回数), H00 … H23 (各時間の秒数) です。FILE はプログラムフォルダからではなく、\n"
-     "今いるフォルダからのパスです。末尾の不完全なレコードは出力せず、標準エラーに知らせます。\n"
+     "Times (起動回数), H00 … H23 (各時間の秒数) です。FILE が / で始まらないときは\n"
+     "プログラムフォルダからのパスです。大きさが 78 バイトの倍数でないファイル (最後の\n"
+     "レコードが欠けたもの) は出力せず、その大きさを示してエラーにします。\n"
      "\n"
      "例:\n"
-     "  kalvoctl records ~/.local/share/Kalvora/Personal/taro/Kalvo.KVD\n"
-     "  kalvoctl records Public/Kalvo.KVD > public.csv\n"},
+     "  kalvoctl records Personal/taro/Kalvo.KVD\n"
+     "  kalvoctl --home /media/backup/Kalvora records Public/Kalvo.KVD > public.csv\n"
+     "  kalvoctl records \"$PWD/Kalvo.KVD\"\n"},
     {"users", "使い方: kalvoctl [--home DIR] users [FILE]\n"
               "\n"
               "ユーザーの一覧 Users.sys を CSV で出力します。パスワードは出力しません。\n"
-              "FILE を省くとプログラムフォルダの Users.sys を読みます。\n"
+              "FILE を省くとプログラムフォルダの Users.sys を読み、まだないときは見出しだけを\n"
+              "出力します。FILE が / で始まらないときはプログラムフォルダからのパスです。\n"
               "\n"
               "例:\n"
               "  kalvoctl users\n"
@@ -55,16 +62,18 @@ const std::map<std::string, const char*> kCommandHelp = {
     {"groups", "使い方: kalvoctl [--home DIR] groups [FILE]\n"
                "\n"
                "グループの一覧 Group.sys を CSV で出力します。パスワードは出力しません。\n"
-               "FILE を省くとプログラムフォルダの Group.sys を読みます。\n"
+               "FILE を省くとプログラムフォルダの Group.sys を読み、まだないときは見出しだけを\n"
+               "出力します。FILE が / で始まらないときはプログラムフォルダからのパスです。\n"
                "\n"
                "例:\n"
                "  kalvoctl groups\n"},
-    {"entries", "使い方: kalvoctl entries FILE\n"
+    {"entries", "使い方: kalvoctl [--home DIR] entries FILE\n"
                 "\n"
-                "グループのメンバー一覧 Entry.sys を CSV で出力します。\n"
+                "グループのメンバー一覧 Entry.sys を CSV で出力します。FILE が / で始まらない\n"
+                "ときはプログラムフォルダからのパスです。\n"
                 "\n"
                 "例:\n"
-                "  kalvoctl entries ~/.local/share/Kalvora/Group/家族/Entry.sys\n"},
+                "  kalvoctl entries Group/家族/Entry.sys\n"},
     {"reg", "使い方: kalvoctl [--home DIR] reg list SECTION\n"
             "        kalvoctl [--home DIR] reg get SECTION KEY\n"
             "        kalvoctl [--home DIR] reg set SECTION KEY VALUE\n"
@@ -103,17 +112,32 @@ const std::map<std::string, const char*> kCommandHelp = {
             "例:\n"
             "  kalvoctl dde poke writepublic\n"
             "  kalvoctl dde request\n"},
+    {"stop",
+     "使い方: kalvoctl [--home DIR] stop [--timeout SECONDS]\n"
+     "\n"
+     "そのプログラムフォルダで動作中の kalvo を正常に終了させます。メニューの「終了」や\n"
+     "ログオフと同じく、正常終了として記録されます (終了の確認は出ません)。kalvo の\n"
+     "コマンド受付ソケットを開いている自分のプロセスに SIGTERM を送り、終わるまで待ちます。\n"
+     "SECONDS (既定 30) 秒たっても終わらないとき、kalvo が動いていないときはエラーです。\n"
+     "通知領域 (トレイ) のないデスクトップでも、これで終了できます。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl stop\n"
+     "  kalvoctl --home /data/Kalvora stop --timeout 60\n"},
     {"autostart",
-     "使い方: kalvoctl autostart on | off | status\n"
+     "使い方: kalvoctl [--home DIR] autostart on | off | status\n"
      "\n"
      "ログオンのたびに kalvo が起動するよう、XDG の自動起動エントリ\n"
      "$XDG_CONFIG_HOME/autostart/kalvora.desktop (ふつうは ~/.config/autostart/) を\n"
      "作ります (on)、消します (off)、登録されているかと起動するプログラムを表示します (status)。\n"
      "起動するプログラムは kalvoctl と同じフォルダの kalvo、なければ PATH から探す kalvo です。\n"
-     "--home は使いません。\n"
+     "on に --home DIR か KALVORA_HOME でプログラムフォルダを指定すると、ログオン時の kalvo も\n"
+     "そのフォルダで記録します (Exec=env KALVORA_HOME=DIR kalvo)。指定しなければ既定の\n"
+     "フォルダです。status は登録されているプログラムとフォルダを表示します。\n"
      "\n"
      "例:\n"
      "  kalvoctl autostart on\n"
+     "  kalvoctl --home /data/Kalvora autostart on\n"
      "  kalvoctl autostart status\n"
      "  kalvoctl autostart off\n"},
     {"report",
@@ -180,19 +204,31 @@ int Failure(Context& ctx, const std::string& message)
     return 1;
 }
 
+std::string InProgramFolder(const Context& ctx, const std::string& file)
+{
+    return file.starts_with('/') ? file : ctx.home + file;
+}
+
 } // namespace kalvora::ctl
 
 int main(int argc, char** argv)
 {
     using namespace kalvora::ctl;
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string home;
+    std::optional<std::string> home;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
-        if (args[i] == "--home" && i + 1 < args.size()) {
-            home = args[++i];
-        } else if (args[i].starts_with("--home=")) {
-            home = args[i].substr(7);
+        if (args[i] == "--home" || args[i].starts_with("--home=")) {
+            if (args[i] == "--home")
+                home = i + 1 < args.size() ? args[++i] : std::string();
+            else
+                home = args[i].substr(7);
+            // An empty folder would silently be the default one, the wrong folder to change.
+            if (home->empty()) {
+                std::cerr << "kalvoctl: --home の後にプログラムフォルダ DIR を指定してください"
+                             " (使い方: kalvoctl [--home DIR] COMMAND [ARGS])\n";
+                return 2;
+            }
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::cout << kUsage;
             return 0;
@@ -204,10 +240,10 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return 2;
     }
-    if (home.empty())
-        home = kalvora::ResolveProgramFolder();
-    if (home.back() != '/')
-        home += '/';
+    const std::string folder =
+        home ? kalvora::CanonicalFolder(*home) : kalvora::ResolveProgramFolder();
+    const char* variable = std::getenv("KALVORA_HOME");
+    const bool homeGiven = home || (variable != nullptr && *variable != '\0');
 
     const std::map<std::string, int (*)(Context&)> commands = {
         {"records", RunRecords},
@@ -223,12 +259,13 @@ int main(int argc, char** argv)
         {"check", RunCheck},
         {"reorg", RunReorg},
         {"recompute", RunRecompute},
+        {"stop", RunStop},
     };
     const auto command = commands.find(args[i]);
     Context ctx{
-        home,
+        folder,
         std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
-        std::cout, std::cerr};
+        std::cout, std::cerr, homeGiven};
     if (command == commands.end())
         return Failure(ctx, "不明なコマンドです: " + args[i]);
     if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {

@@ -39,4 +39,9 @@ Result<std::string> DdePoke(const std::string& programFolder, const std::string&
 Result<std::string> DdeRequest(const std::string& programFolder,
                                int answerTimeoutMs = kDdeAnswerTimeoutMs);
 
+// Ends the copy running for the program folder normally: SIGTERM to the process that serves its
+// command socket (our own user's, as for every conversation), then waits until that process has
+// ended, at most `timeoutMs`. Its process id.
+Result<int> DdeStopServer(const std::string& programFolder, int timeoutMs);
+
 } // namespace kalvora

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace kalvora::test;
 
@@ -185,4 +187,60 @@ TEST(CtlHelp, EveryListedCommandHasItsOwnHelpWithExamples)
         EXPECT_NE(r.out.find(" " + name + " "), std::string::npos) << name;
         EXPECT_NE(r.out.find("例:\n  kalvoctl "), std::string::npos) << name;
     }
+}
+
+TEST(CtlAutostart, AnEntryForAChosenFolderStartsTheRecorderWithThatFolder)
+{
+    TempFolder temp;
+    const std::string ctl = InstallCtl(temp / "bin", false);
+    // A recorder that only tells which folder it was started for.
+    const std::string started = temp / "started";
+    WriteBytes(temp / "bin/kalvo",
+               "#!/bin/sh\nprintf '%s' \"$KALVORA_HOME\" > '" + started + "'\n");
+    std::filesystem::permissions(temp / "bin/kalvo", std::filesystem::perms::owner_all);
+    const std::string base = std::filesystem::canonical(temp.Path()).string() + "/";
+    const std::string entry = temp / "config/autostart/kalvora.desktop";
+    const std::string config = "XDG_CONFIG_HOME=" + temp / "config";
+    const std::string relative =
+        std::filesystem::relative(temp / "rel", std::filesystem::current_path()).string();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string env;
+        std::string folder;
+    } cases[] = {
+        {{"--home", temp / "my data"}, "KALVORA_HOME", base + "my data/"},
+        {{}, "KALVORA_HOME=" + temp / R"(odd "$%\ `name`)", base + R"(odd "$%\ `name`/)"},
+        {{"--home", relative}, "KALVORA_HOME", base + "rel/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"autostart", "on"});
+        auto r = RunCommand(ctl, args, {config, c.env});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("プログラムフォルダ: " + c.folder + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(RunCommand("/usr/bin/desktop-file-validate", {entry}).status, 0)
+            << ReadBytes(entry);
+
+        // Whatever folder asks, the entry tells its own.
+        r = RunCommand(ctl, {"autostart", "status"}, {config, "KALVORA_HOME"});
+        EXPECT_NE(r.out.find("プログラム: " + temp.Path() + "bin/kalvo\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("プログラムフォルダ: " + c.folder + "\n"), std::string::npos) << r.out;
+
+        // Started as the desktop starts it, the recorder is given that folder.
+        std::filesystem::remove(started);
+        ASSERT_EQ(RunCommand("/usr/bin/gio", {"launch", entry}).status, 0);
+        for (int i = 0; i < 200 && ReadBytes(started).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ReadBytes(started), c.folder) << ReadBytes(entry);
+    }
+    EXPECT_EQ(ExecLine(ReadBytes(temp / "config/autostart/kalvora.desktop")).rfind("Exec=env ", 0),
+              0U);
+
+    // A folder with a space is one quoted argument.
+    ASSERT_EQ(RunCommand(ctl, {"--home", temp / "my data", "autostart", "on"}, {config}).status, 0);
+    EXPECT_EQ(ExecLine(ReadBytes(entry)),
+              "Exec=env \"KALVORA_HOME=" + base + "my data/\" " + temp.Path() + "bin/kalvo");
 }

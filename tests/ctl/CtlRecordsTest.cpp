@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace kalvora::test;
 
@@ -26,14 +27,37 @@ TEST(CtlRecords, PrintsEveryWholeRecordInFileOrder)
     EXPECT_EQ(r.err, "");
 }
 
-TEST(CtlRecords, APartialRecordIsReportedNotPrinted)
+TEST(CtlRecords, AFileThatIsNoWholeNumberOfRecordsIsAnErrorNamingItsSize)
 {
     TempFolder home;
-    const auto r = RunCtl(home.Path(), {"records", DataFile("rec_partial.KVD")});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kHeader + kFirst);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-    EXPECT_NE(r.err.find("22 バイト"), std::string::npos) << r.err;
+    struct Case {
+        std::size_t size;
+        const char* told;
+    } cases[] = {
+        {100, "100 バイトで、78 バイトのレコードの倍数ではありません (最後のレコードに 56 バイト"},
+        {77, "77 バイトで、78 バイトのレコードの倍数ではありません (最後のレコードに 1 バイト"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = home / "Kalvo.KVD";
+        WriteBytes(path, ReadBytes(DataFile("rec_two.KVD")).substr(0, c.size));
+        ExpectCtlFailure(RunCtl(home.Path(), {"records", path}), path + ": " + c.told);
+    }
+}
+
+TEST(CtlRecords, ARelativeFileIsTakenFromTheProgramFolder)
+{
+    TempFolder home;
+    std::filesystem::create_directories(home / "Personal/taro");
+    CopyDataFile("rec_two.KVD", home / "Personal/taro/Kalvo.KVD");
+    for (const char* file : {"Personal/taro/Kalvo.KVD", "./Personal//taro/Kalvo.KVD"}) {
+        const auto r = RunCtl(home.Path(), {"records", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, kHeader + kFirst + kSecond);
+    }
+    // A file that is not there is named as it was looked for.
+    ExpectCtlFailure(RunCtl(home.Path(), {"records", "Public/Kalvo.KVD"}),
+                     home / "Public/Kalvo.KVD");
 }
 
 TEST(CtlRecords, AMissingFileIsAnErrorAndStaysMissing)

@@ -143,13 +143,31 @@ TEST_F(CtlUsersTest, ATrailingPartialRecordIsReportedNotPrinted)
     }
 }
 
+TEST_F(CtlUsersTest, AFreshFolderHasNoUsersOrGroupsYet)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"users", "No,Name,AccessMode,GroupName,UsePassWord,CheckSysEdit,CheckUserEdit,"
+                  "CheckMaintenance,CheckSetup,CheckSystem,CheckGraph,CheckDiary,CheckTimer\r\n"},
+        {"groups", "No,GroupName,HasManager,Manager,UseEntryPassWord,AutoDelete,Message\r\n"},
+    };
+    for (const auto& [command, header] : cases) {
+        const CommandResult r = RunCtl(home.Path(), {command});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, header);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(Exists(home / "Users.sys"));
+    EXPECT_FALSE(Exists(home / "Group.sys"));
+    // A program folder that is not there is a mistake, not an empty one.
+    ExpectCtlFailure(RunCtl(home / "missing", {"users"}), home / "missing/");
+}
+
 TEST_F(CtlUsersTest, MissingFilesAreErrorsAndNothingIsCreated)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"users"},
-        {"groups"},
         {"entries", home / "Entry.sys"},
         {"users", home / "Personal/x.sys"},
+        {"groups", "Group/x.sys"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
@@ -162,6 +180,7 @@ TEST_F(CtlUsersTest, MissingFilesAreErrorsAndNothingIsCreated)
     EXPECT_FALSE(Exists(home / "Users.sys"));
     EXPECT_FALSE(Exists(home / "Group.sys"));
     EXPECT_FALSE(Exists(home / "Entry.sys"));
+    EXPECT_FALSE(Exists(home / "Group/x.sys"));
 }
 
 TEST_F(CtlUsersTest, AnUndecodableNameFailsNamingTheRecord)

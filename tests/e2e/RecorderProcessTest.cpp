@@ -107,3 +107,26 @@ TEST(RecorderProcess, AFolderNamedRelativelyIsStoredAsItsAbsolutePath)
         EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Path"), folder);
     }
 }
+
+TEST(RecorderProcess, KalvoctlStopEndsItNormallyAndWaitsUntilItHasEnded)
+{
+    TempFolder home;
+    TempFolder runtime;
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.Path()};
+    {
+        KalvoProcess kalvo(KALVO_PATH, home.Path(), home / "journal.txt", env);
+        ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto stopped = RunCommand(KALVORACTL_PATH, {"--home", home.Path(), "stop"}, env);
+        EXPECT_EQ(stopped.status, 0) << stopped.err;
+        EXPECT_TRUE(stopped.out.starts_with("Kalvora を終了しました (プロセス ")) << stopped.out;
+        // It had ended when stop returned; the first look finds it so.
+        EXPECT_EQ(kalvo.WaitExit(1), 0) << kalvo.Journal();
+        EXPECT_NE(kalvo.Journal().find("ご使用時間は "), std::string::npos) << kalvo.Journal();
+    }
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Completed"), "True");
+    EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "EndingTimes"), "1");
+    const auto again = RunCommand(KALVORACTL_PATH, {"--home", home.Path(), "stop"}, env);
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("Kalvora が動いていません"), std::string::npos) << again.err;
+}

@@ -116,7 +116,8 @@ grep -q autostart "$work/help" || fail "kalvoctl --help does not list autostart"
 
 # The installed kalvoctl registers the installed recorder, in an entry the desktop accepts.
 config="$work/config"
-XDG_CONFIG_HOME="$config" /usr/bin/kalvoctl autostart on >/dev/null || fail "autostart on"
+env -u KALVORA_HOME XDG_CONFIG_HOME="$config" /usr/bin/kalvoctl autostart on >/dev/null ||
+  fail "autostart on"
 grep -qx 'Exec=/usr/bin/kalvo' "$config/autostart/kalvora.desktop" || fail "autostart Exec"
 desktop-file-validate "$config/autostart/kalvora.desktop" || fail "autostart entry"
 

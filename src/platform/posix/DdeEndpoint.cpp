@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -41,12 +44,13 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor()
+    ~Descriptor() { Close(); }
+    int Get() const { return m_fd; }
+    void Close()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            ::close(std::exchange(m_fd, -1));
     }
-    int Get() const { return m_fd; }
 
 private:
     int m_fd;
@@ -194,6 +198,37 @@ Result<std::string> ReadLine(int fd, Clock::time_point deadline)
     return line;
 }
 
+// Glibc 2.36 declares these without C linkage, so they are called by number.
+int OpenProcessHandle(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+
+int SignalThrough(int handle, int signal)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0U));
+}
+
+// Whether the process has ended (a zombie counts: it is its parent's to reap).
+bool HasEnded(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* stat = std::fopen(path, "re");
+    if (stat == nullptr)
+        return errno == ENOENT;
+    char text[512] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    // "pid (name) S ...": the state follows the last ")", since the name may hold one.
+    const std::string_view line(text, n);
+    const auto close = line.rfind(") ");
+    return close != std::string_view::npos && close + 2 < line.size() &&
+           (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
 Result<std::string> Converse(const std::string& programFolder, const std::string& request,
                              int answerTimeoutMs)
 {
@@ -281,6 +316,52 @@ Result<std::string> DdePoke(const std::string& programFolder, const std::string&
 Result<std::string> DdeRequest(const std::string& programFolder, int answerTimeoutMs)
 {
     return Converse(programFolder, "REQUEST " + std::string(kDdeItem) + "\n", answerTimeoutMs);
+}
+
+Result<int> DdeStopServer(const std::string& programFolder, int timeoutMs)
+{
+    auto socket = Connect(programFolder, kDdeConnectTimeoutMs);
+    if (!socket)
+        return std::unexpected(socket.error());
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(socket->Get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+        return std::unexpected(ErrnoError(errno));
+    if (peer.pid <= 0)
+        return Fail(ESRCH,
+                    "ソケットを開いているプロセスが分かりません: " + DdeSocketPath(programFolder));
+    const pid_t pid = peer.pid;
+
+    // A process handle cannot come to mean another process. The listener holds our pending
+    // connection open while it lives, so one that is still open proves the handle is its own.
+    Descriptor handle(OpenProcessHandle(pid));
+    pollfd connection{socket->Get(), POLLIN, 0};
+    if (::poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)) != 0)
+        return pid; // it ended on its own just now
+    const int sent =
+        handle.Get() >= 0 ? SignalThrough(handle.Get(), SIGTERM) : ::kill(pid, SIGTERM);
+    if (sent != 0)
+        return errno == ESRCH ? Result<int>(pid) : std::unexpected(ErrnoError(errno));
+    socket->Close(); // nothing more to say; the recorder need not wait for us
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (handle.Get() >= 0) {
+            auto ended = Wait(handle.Get(), POLLIN, deadline);
+            if (!ended)
+                return std::unexpected(ended.error());
+            if (*ended)
+                return pid;
+        } else if (HasEnded(pid)) {
+            return pid;
+        }
+        if (RemainingMs(deadline) == 0)
+            return Fail(ETIMEDOUT,
+                        "Kalvora (プロセス " + std::to_string(pid) + ") に終了を求めましたが、" +
+                            std::to_string((timeoutMs + 999) / 1000) + " 秒たっても終わりません。");
+        if (handle.Get() < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 } // namespace kalvora
