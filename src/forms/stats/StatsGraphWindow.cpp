@@ -241,8 +241,14 @@ void StatsGraphWindow::Present()
         for (int x = 0; x < m_image.Width(); ++x)
             line[x] = 0xFF000000U | m_image.At(x, y);
     }
-    // Device pixels do not change the drawing: the image is shown scaled, never redrawn.
-    m_shown.setDevicePixelRatio(1.0);
+    // Device pixels do not change the drawing: the image is enlarged pixel by pixel here, since
+    // a label left to scale it itself smooths it.
+    const qreal ratio = m_picture ? m_picture->devicePixelRatioF() : 1.0;
+    if (ratio != 1.0) {
+        m_shown = m_shown.scaled(qRound(m_image.Width() * ratio), qRound(m_image.Height() * ratio),
+                                 Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    m_shown.setDevicePixelRatio(ratio);
     if (m_picture)
         m_picture->setPixmap(QPixmap::fromImage(m_shown));
 }
