@@ -1,4 +1,6 @@
 #include "app/RecorderApp.h"
+#include "base/ProgramTitle.h"
+#include "base/ProgramVersion.h"
 #include "platform/SingleInstance.h"
 #include "shell/Journal.h"
 #include "shell/Translations.h"
@@ -11,8 +13,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace {
+
+constexpr const char* kUsage =
+    "使い方: kalvo [--help | --version]\n"
+    "\n"
+    "パソコンの使用時間を 1 秒ずつ数えて記録する常駐プログラムです。引数なしで起動すると、\n"
+    "通知領域にアイコンとして常駐して計測を始めます。\n"
+    "\n"
+    "  -h, --help     この説明を表示して終了します\n"
+    "  -V, --version  バージョンを表示して終了します\n"
+    "\n"
+    "プログラムフォルダは KALVORA_HOME、なければ $XDG_DATA_HOME/Kalvora/\n"
+    "(~/.local/share/Kalvora/) です。終了はメニューの「終了」、SIGTERM、またはデスクトップ\n"
+    "セッションの終了で、どれも正常終了として記録します。\n";
+
+// The recorder takes no arguments but these two; they answer before any folder is touched.
+// The exit status when the program is to end at once, nothing when it is to run.
+std::optional<int> ReadCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-V") {
+            std::printf("kalvo (%s) %s\n", kalvora::kProgramTitle, kalvora::kProgramVersion);
+            return 0;
+        }
+        std::fprintf(stderr, "kalvo: 不明な%sです: %s\n使い方は kalvo --help で表示します。\n",
+                     arg.starts_with('-') ? "オプション" : "引数", argv[i]);
+        return 2;
+    }
+    return std::nullopt;
+}
 
 extern "C" void IgnoreSignal(int) {}
 
@@ -66,6 +104,8 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     SurviveBrokenPipes();
+    if (const auto status = ReadCommandLine(argc, argv))
+        return *status;
     const int status = Run(argc, argv);
     kalvora::ReportDroppedJournalLines();
     return status;
