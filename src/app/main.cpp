@@ -8,12 +8,14 @@
 #include "storage/Locations.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -66,6 +68,19 @@ void SurviveBrokenPipes()
     sigaction(SIGPIPE, &action, nullptr);
 }
 
+// Started from the menu or at logon, nobody reads standard error; a person at the screen
+// learns why the recorder did not start.
+void TellOnScreen(const std::string& text)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kalvora::kProgramTitle),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 int Run(int argc, char** argv)
 {
     // Without a display the recorder still runs, on Qt's offscreen platform.
@@ -86,6 +101,10 @@ int Run(int argc, char** argv)
     if (!instance) {
         std::fprintf(stderr, "kalvo: プログラムフォルダ %s を使えません: %s\n", folder.c_str(),
                      instance.error().description.c_str());
+        TellOnScreen("プログラムフォルダ " + folder + " を使えません。\n" +
+                     instance.error().description +
+                     "\n\nフォルダに書き込めるようにするか、環境変数 KALVORA_HOME で別のフォルダを"
+                     "指定してから、起動し直してください。");
         return 1;
     }
     if (instance->Role() == kalvora::InstanceRole::Second)
