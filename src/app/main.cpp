@@ -2,6 +2,7 @@
 #include "base/ProgramTitle.h"
 #include "base/ProgramVersion.h"
 #include "platform/SingleInstance.h"
+#include "platform/qt/AccessibilityGuard.h"
 #include "shell/Journal.h"
 #include "shell/Translations.h"
 #include "shell/TrayIcon.h"
@@ -89,6 +90,8 @@ int Run(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
+    // Watching from the start: the bridge comes up on its own time.
+    kalvora::AccessibilityGuard accessibility;
     QApplication::setApplicationName(QStringLiteral("Kalvora"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(kalvora::KalvoraIcon());

@@ -52,6 +52,7 @@ bool HaveTools(const std::vector<std::string>& programs)
 PrivateDesktop::PrivateDesktop()
 {
     ::mkdir((m_folder / "runtime").c_str(), 0700);
+    WriteBytes(m_folder / "lsan.supp", "leak:libdbus-1.so\n");
     if (!HaveTools({"Xvfb"}))
         return;
     // The server picks a free display itself and tells its number on standard output.
@@ -146,6 +147,12 @@ std::vector<std::string> PrivateDesktop::Env() const
                                  "HOME=" + m_folder.Path()};
     if (!m_sessionBus.empty())
         env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_sessionBus);
+    // On X11 Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is
+    // not our leak.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    env.push_back("LSAN_OPTIONS=" + std::string(lsan != nullptr ? lsan : "") +
+                  (lsan != nullptr && *lsan != '\0' ? ":" : "") +
+                  "suppressions=" + m_folder / "lsan.supp");
     return env;
 }
 
