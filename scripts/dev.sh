@@ -17,6 +17,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic desktop-file-utils libglib2.0-bin
   xvfb xauth icewm openbox xdotool x11-utils imagemagick
+  dbus-daemon at-spi2-core
 )
 # libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.
 fuzz_packages=(clang-16 libclang-rt-16-dev)

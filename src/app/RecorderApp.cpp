@@ -49,6 +49,11 @@ RecorderApp::RecorderApp(std::string programFolder, const SingleInstance& instan
     connect(&m_timMain, &QTimer::timeout, this, &RecorderApp::OnTimer);
     connect(&m_closeReasons, &CloseReasons::closeRequested, this, [this](CloseReason) {
         m_windows.EndSession();
+        if (m_starting) {
+            m_closePending = true;
+            m_main.EndSplash();
+            return;
+        }
         RequestClose(CloseOrigin::Session);
     });
 }
@@ -57,6 +62,7 @@ RecorderApp::~RecorderApp() = default;
 
 bool RecorderApp::Start()
 {
+    m_starting = true;
     auto settings = OpenSettings(PosixFiles(), SystemClock(), m_programFolder);
     if (!settings) {
         m_asking.MessageBox("fMain", "設定ストア (Registry.db) を開けません。\r\n" +
@@ -91,9 +97,12 @@ bool RecorderApp::Start()
         const auto stored = m_recorder->registry.ReadPublicSystem();
         m_main.ShowSplash(stored ? stored->Version : std::int16_t{0});
     }
+    // Nothing is counted yet, so ending here is a clean end.
+    if (m_closePending)
+        return false;
 
     const EntryResult entry = PrepareStart(*m_recorder);
-    if (entry.outcome == EntryOutcome::End)
+    if (entry.outcome == EntryOutcome::End || m_closePending)
         return false;
 
     m_menu = std::make_unique<CommandMenu>(state, m_asking, m_windows, services.launcher);
@@ -112,8 +121,12 @@ bool RecorderApp::Start()
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
     state.RestorationMode = false;
     // Nobody would read it headless, and its timer would tick for no one.
-    if (m_attended && state.CurrentSystem.ShowSysInfo)
+    if (m_attended && !m_closePending && state.CurrentSystem.ShowSysInfo)
         m_toolWindows->ShowSysInfo();
+    m_starting = false;
+    // Measuring has begun, so the end is a normal one; it runs once the event loop does.
+    if (m_closePending)
+        QTimer::singleShot(0, this, [this] { RequestClose(CloseOrigin::Session); });
     return true;
 }
 

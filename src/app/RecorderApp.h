@@ -72,6 +72,9 @@ private:
     CloseReasons m_closeReasons;
     std::string m_infoText;
     bool m_closing = false;
+    // A session end while Start() runs is taken up where the start can stop.
+    bool m_starting = false;
+    bool m_closePending = false;
 };
 
 } // namespace kalvora

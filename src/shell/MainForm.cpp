@@ -82,7 +82,9 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     // The user may tick chkRestore meanwhile, and timers and the DDE server keep running.
     QEventLoop loop;
     QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
+    m_splashLoop = &loop;
     loop.exec();
+    m_splashLoop = nullptr;
 
     hide();
     // Hidden for good: without a native window the caption, rewritten every second, costs the
@@ -92,6 +94,12 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     if (!m_infoText.isEmpty())
         setWindowTitle(m_infoText);
     QCoreApplication::processEvents();
+}
+
+void MainForm::EndSplash()
+{
+    if (m_splashLoop != nullptr)
+        m_splashLoop->quit();
 }
 
 bool MainForm::RestoreChecked() const

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QCheckBox;
+class QEventLoop;
 
 namespace Ui {
 class fMain;
@@ -35,6 +36,8 @@ public:
     // storedVersion is the Version of the program-wide record.
     void ShowSplash(std::int16_t storedVersion, int durationMs = kSplashMs);
     bool IsSplashShowing() const { return m_splashing; }
+    // Cuts a showing splash short: ShowSplash returns at once.
+    void EndSplash();
 
     // Ticked during the splash: start in the maintenance window only.
     bool RestoreChecked() const;
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<::Ui::fMain> m_ui;
     QString m_infoText;
     bool m_splashing = false;
+    QEventLoop* m_splashLoop = nullptr;
 };
 
 } // namespace kalvora

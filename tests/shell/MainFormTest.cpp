@@ -63,6 +63,22 @@ TEST(MainFormTest, SplashShowsWhileEventsRunThenHides)
     EXPECT_FALSE(form.RestoreChecked());
 }
 
+TEST(MainFormTest, EndSplashCutsAShowingSplashShort)
+{
+    MainForm form;
+    form.EndSplash(); // no splash: nothing to cut
+    bool showing = false;
+    QTimer::singleShot(100, &form, [&] {
+        showing = form.IsSplashShowing();
+        form.EndSplash();
+    });
+    // Far longer than any test may take: only EndSplash brings it back.
+    form.ShowSplash(0, 600000);
+    EXPECT_TRUE(showing);
+    EXPECT_FALSE(form.IsSplashShowing());
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST(MainFormTest, RestorationModeIsOfferedOnlyToVersion210Data)
 {
     MainForm form;
