@@ -286,8 +286,9 @@ close_window "$(window_named "Kalvora  Setup")"
 wait_for 10 eval '! has_window "Kalvora  Setup"' || fail "the setup dialog did not close"
 end_kalvo
 
-no_clear_text "$work"/journal.* "$work"/errors.* $(find "$work/home" -type f)
-for file in $(find "$work/home" -type f); do
+mapfile -t written < <(find "$work/home" -type f)
+no_clear_text "$work"/journal.* "$work"/errors.* "${written[@]}"
+for file in "${written[@]}"; do
     od -An -v -tx1 "$file" | tr -s ' \n' ' ' | grep -q "$clear_bytes" &&
         fail "${file#"$work"/} holds the password number in the clear"
 done
