@@ -1,0 +1,296 @@
+#!/bin/bash
+# The real recorder on a private X server: a password set through the user edit window (password
+# use on, 環境設定 guarded, the number typed twice into the password window), the recorder ended
+# and started again, and 環境設定 refused until the password is entered through パスワード.
+# Neither Users.sys nor anything the recorder writes may hold the password in the clear.
+#
+# Usage: password_guard_restart.sh KALVO [KALVOCTL]
+# Exit status 77 (skipped) when the X tools are missing. KALVORA_SHOTS=DIR keeps screenshots.
+set -u
+
+kalvo=${1:?usage: password_guard_restart.sh KALVO [KALVOCTL]}
+kalvoctl=${2:-${kalvo%/*}/kalvoctl}
+shots=${KALVORA_SHOTS:-}
+
+for tool in Xvfb icewm xdotool xwininfo od; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (packages xvfb, icewm, xdotool, x11-utils)"
+        exit 77
+    fi
+done
+command -v import >/dev/null 2>&1 || shots=
+
+# The password 4711-2583: its halves, the number and the number's four bytes as stored in the
+# clear (87 e1 ce 02, little-endian).
+first_half=4711
+second_half=2583
+clear_number=47112583
+clear_bytes=" 87 e1 ce 02"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+        wait "${pids[i]}" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for part in journal errors; do
+        for file in "$work/$part".*; do
+            [ -f "$file" ] || continue
+            echo "--- ${file##*/}"
+            cat "$file"
+        done
+    done
+    exit 1
+}
+
+wait_for() {
+    local seconds=$1
+    shift
+    for ((n = 0; n < seconds * 5; n++)); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+shot() {
+    [ -n "$shots" ] || return 0
+    mkdir -p "$shots"
+    import -window root "$shots/$1.png" 2>/dev/null || echo "note: screenshot $1 failed"
+}
+
+exec 3>"$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 10 test -s "$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/displayfd")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+mkdir -p "$work/user" "$work/home"
+HOME="$work/user" icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
+    fail "icewm shows no notification area"
+echo "leak:libdbus-1.so" >"$work/lsan.supp"
+
+kalvo_pid=
+run=0
+start_kalvo() {
+    run=$((run + 1))
+    HOME="$work/user" KALVORA_HOME="$work/home/" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+        LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
+        "$kalvo" >"$work/journal.$run" 2>"$work/errors.$run" &
+    kalvo_pid=$!
+    pids+=($kalvo_pid)
+    icon=
+    wait_for 30 find_icon || fail "no tray icon appeared (run $run)"
+    # The start-up messages close by themselves; the start-up system information is closed here.
+    wait_for 20 eval '! has_window メッセージ'
+    if wait_for 3 has_window "System Infomation"; then
+        close_window "$(window_named "System Infomation")"
+        wait_for 10 eval '! has_window "System Infomation"' ||
+            fail "the start-up system information did not close"
+    fi
+}
+# SIGTERM is the session's end: the recorder closes its day as on 終了.
+end_kalvo() {
+    kill -TERM "$kalvo_pid"
+    wait "$kalvo_pid"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "kalvo ended with status $status (run $run)"
+    local completed
+    completed=$("$kalvoctl" --home "$work/home/" reg get PublicSystem Completed) ||
+        fail "kalvoctl could not read the records"
+    [ "$completed" = True ] || fail "PublicSystem Completed is '$completed' after run $run"
+}
+
+visible_windows() {
+    xdotool search --onlyvisible --pid "$kalvo_pid" 2>/dev/null
+}
+find_icon() {
+    local w
+    for w in $(visible_windows); do
+        if xwininfo -id "$w" 2>/dev/null | grep -q -E 'Width: (1[6-9]|2[0-9]|3[0-2])$'; then
+            icon=$w
+            return 0
+        fi
+    done
+    return 1
+}
+# Names are compared in the shell: xdotool's patterns are no help with Japanese text.
+window_named() {
+    local w
+    for w in $(visible_windows); do
+        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+has_window() {
+    window_named "$1" >/dev/null
+}
+# A message box carries the program's name, as does the tray icon.
+message_box() {
+    local w
+    for w in $(visible_windows); do
+        if [ "$w" != "$icon" ] && [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Kalvora ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+has_box() {
+    message_box >/dev/null
+}
+close_window() {
+    xdotool windowactivate --sync "$1" 2>/dev/null
+    sleep 0.3
+    xdotool key --clearmodifiers Escape
+}
+# Brings the window forward and presses each key given.
+keys_to() {
+    local window=$1
+    shift
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    sleep 0.3
+    local key
+    for key in "$@"; do
+        xdotool key --clearmodifiers "$key"
+        sleep 0.15
+    done
+}
+
+# The command menu: data, ツール, セットアップ, パスワード, ヘルプ, then 終了. `first` Downs
+# reach an item of the menu; `rest` more Downs within its submenu, if any; then Return.
+choose() {
+    local first=$1 rest=${2:-} before
+    before=$(visible_windows | sort)
+    eval "$(xdotool getwindowgeometry --shell "$icon")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    wait_for 10 eval '[ -n "$(comm -13 <(echo "$before") <(visible_windows | sort))" ]' ||
+        fail "the right button opened no menu"
+    sleep 0.3
+    for ((s = 0; s < first; s++)); do
+        xdotool key Down
+    done
+    if [ -n "$rest" ]; then
+        xdotool key Right
+        sleep 0.2
+        for ((s = 0; s < rest; s++)); do
+            xdotool key Down
+        done
+    fi
+    sleep 0.2
+    xdotool key Return
+}
+# セットアップ holds 環境設定, システムエディット, ユーザーエディット, メンテナンス; a disabled
+# item (メンテナンス, for now) is passed over by the keyboard.
+choose_setup() { choose 3 0; }
+choose_user_edit() { choose 3 2; }
+choose_password() { choose 4; }
+
+# The password window's two halves: Return goes from the first to the second, then to 決定.
+type_password() {
+    local window=$1
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    sleep 0.3
+    xdotool type --delay 60 "$first_half"
+    xdotool key --clearmodifiers Return
+    xdotool type --delay 60 "$second_half"
+    xdotool key --clearmodifiers Return
+    sleep 0.2
+    xdotool key --clearmodifiers Return
+}
+answer_password_window() {
+    wait_for 10 has_window Password || fail "no password window asked ($1)"
+    local window
+    window=$(window_named Password)
+    shot "password-$1"
+    type_password "$window"
+    wait_for 10 eval "! xdotool getwindowname $window >/dev/null 2>&1 || ! visible_windows | grep -qx $window" ||
+        fail "the password window stayed open ($1)"
+}
+
+# Run 1: protection switched on with 環境設定 guarded, then the password set.
+start_kalvo
+choose_user_edit
+wait_for 10 has_window ユーザーエディット || fail "ユーザーエディット did not open the user edit window"
+edit=$(window_named ユーザーエディット)
+shot user-edit
+# The focus starts on the tab strip; Tab walks パスワードを使う, the eight guards, 更新 and
+# パスワードを変更 in this order. 環境設定 is the fourth guard.
+keys_to "$edit" Tab space Tab Tab Tab Tab space Tab Tab Tab Tab Tab
+shot user-edit-ticked
+xdotool key --clearmodifiers space
+wait_for 10 has_box || fail "更新 asked nothing"
+keys_to "$(message_box)" Return
+wait_for 10 eval '! has_box' || fail "the question after 更新 stayed open"
+keys_to "$edit" Tab space
+answer_password_window first
+answer_password_window second
+has_box && fail "the password change was refused (the two answers differed?)"
+sleep 0.5
+shot user-edit-changed
+close_window "$edit"
+wait_for 10 eval '! has_window ユーザーエディット' || fail "the user edit window did not close"
+end_kalvo
+
+# The clear password is nowhere: not in Users.sys as its number or its text, not in the log,
+# the journal or the error output.
+users_sys=$(find "$work/home" -name Users.sys | head -n1)
+[ -n "$users_sys" ] || fail "no Users.sys was written"
+od -An -v -tx1 "$users_sys" | tr -s ' \n' ' ' | grep -q "$clear_bytes" &&
+    fail "Users.sys holds the password number in the clear"
+no_clear_text() {
+    local file
+    for file in "$@"; do
+        grep -a -q -e "$clear_number" -e "$first_half-$second_half" \
+            "$file" && fail "${file#"$work"/} holds the password in the clear"
+    done
+    return 0
+}
+"$kalvoctl" --home "$work/home/" users >"$work/users.csv" || fail "kalvoctl could not list the users"
+no_clear_text "$users_sys" "$work/users.csv"
+
+# Run 2: the guard holds across the restart.
+start_kalvo
+choose_setup
+wait_for 10 has_box || fail "環境設定 was not refused while locked"
+shot refusal
+refusal=$(message_box)
+keys_to "$refusal" Return
+wait_for 10 eval '! has_box' || fail "the refusal stayed open"
+sleep 1
+has_window "Kalvora  Setup" && fail "the setup dialog opened while locked"
+
+choose_password
+answer_password_window unlock
+wait_for 10 grep -q "パスワードを受理しました。" "$work/journal.$run" ||
+    fail "the password entered was not accepted"
+wait_for 20 eval '! has_window メッセージ'
+choose_setup
+wait_for 10 has_window "Kalvora  Setup" || fail "環境設定 opened no setup dialog once unlocked"
+shot setup-unlocked
+close_window "$(window_named "Kalvora  Setup")"
+wait_for 10 eval '! has_window "Kalvora  Setup"' || fail "the setup dialog did not close"
+end_kalvo
+
+mapfile -t written < <(find "$work/home" -type f)
+no_clear_text "$work"/journal.* "$work"/errors.* "${written[@]}"
+for file in "${written[@]}"; do
+    od -An -v -tx1 "$file" | tr -s ' \n' ' ' | grep -q "$clear_bytes" &&
+        fail "${file#"$work"/} holds the password number in the clear"
+done
+echo "PASS: the password set in the user edit window guarded 環境設定 across a restart"
+exit 0
