@@ -16,7 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic desktop-file-utils
-  xvfb xauth icewm xdotool x11-utils
+  xvfb xauth icewm openbox xdotool x11-utils
 )
 # libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.
 fuzz_packages=(clang-16 libclang-rt-16-dev)

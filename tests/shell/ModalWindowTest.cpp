@@ -86,8 +86,7 @@ TEST_F(ModalWindowTest, InputBoxLooksAsDesignedAndSitsOverItsOwner)
         enterIsDefault = enterButton->isDefault();
         cancel = box.findChild<QPushButton*>(QStringLiteral("comCancel"))->text();
         modal = box.isModal();
-        // The frame is not known before the first show, so the client size is what was centred.
-        frame = QRect(box.pos(), box.size());
+        frame = box.frameGeometry();
         box.reject();
     });
     EXPECT_EQ(ui.AskText("fUserEdit", "パスワードを入力してください。"), "");

@@ -300,7 +300,7 @@ TEST_F(PasswordWindowTest, InputModeReturnsTheNumberAndStartsEmpty)
         second = Text(window, 1)->text();
         firstBar = Bar(window, 0)->value();
         modal = window.isModal();
-        frame = QRect(window.pos(), window.size());
+        frame = window.frameGeometry();
         Type(*Text(window, 0), QStringLiteral("0012"));
         Type(*Text(window, 1), QStringLiteral("3456"));
         EnterButton(window)->click();
