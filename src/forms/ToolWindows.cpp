@@ -19,9 +19,7 @@ void ToolWindows::Install(CommandMenu& menu)
 
 void ToolWindows::ShowPasswordWindow()
 {
-    auto* window = new PasswordWindow(m_recorder.state, m_ui, m_windows.Flags());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    ShowPasswordLock(m_recorder.state, m_ui, m_windows.Flags());
 }
 
 } // namespace kalvora

@@ -183,6 +183,8 @@ void PasswordWindow::Enter()
 void PasswordWindow::done(int result)
 {
     ClearFlag();
+    // Closed is gone, even while its deletion waits: the next command opens a fresh window.
+    WindowRegistry::Unregister(*this);
     QDialog::done(result);
 }
 
@@ -200,6 +202,8 @@ PasswordWindow* ShowPasswordLock(RunState& state, Ui& ui, OpenWindowFlags& flags
         window = new PasswordWindow(state, ui, flags);
         window->setAttribute(Qt::WA_DeleteOnClose);
         CenterForm(*window, nullptr, false);
+        // The message window stays on top; asked for now, this one must come above it.
+        SetTopmost(*window);
     }
     window->show();
     window->raise();

@@ -1,9 +1,16 @@
 #include "shell/PasswordWindow.h"
 
 #include "base/PasswordDigest.h"
+#include "forms/ToolWindows.h"
 #include "runtime/OpenWindowFlags.h"
 #include "runtime/RunState.h"
+#include "shell/CommandMenu.h"
+#include "shell/QtUi.h"
+#include "shell/WindowCoordinator.h"
+#include "support/PrivateDesktop.h"
+#include "support/RecorderFixture.h"
 #include "support/RecordingUi.h"
+#include "support/RunCommand.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace kalvora {
 namespace {
@@ -360,6 +368,143 @@ TEST_F(PasswordWindowTest, Screenshot)
         asked.reject();
     });
     AskPasswordNumber(&owner, QStringLiteral("ｴﾝﾄﾘﾊﾟｽﾜｰﾄﾞを入力して下さい"));
+}
+
+// "パスワード" as the tray runs it, with the windows the program creates on it.
+class PasswordCommandTest : public ::testing::Test {
+protected:
+    explicit PasswordCommandTest(Ui& shown)
+        : menu(world.state(), shown, windows, world.launcher), tools(world.rec(), shown, windows)
+    {
+        world.state().CurrentUser.UsePassWord = true;
+        world.state().CurrentUser.PassWord = DigestPassword(12345678, PasswordKind::User);
+        world.state().Ticks.InputedPassWord = false;
+        tools.Install(menu);
+    }
+    PasswordCommandTest() : PasswordCommandTest(world.ui) {}
+    ~PasswordCommandTest() override
+    {
+        for (PasswordWindow* window : OpenWindows())
+            delete window;
+    }
+
+    static std::vector<PasswordWindow*> OpenWindows()
+    {
+        std::vector<PasswordWindow*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<PasswordWindow*>(widget);
+                window != nullptr && window->isVisible())
+                open.push_back(window);
+        return open;
+    }
+
+    test::RecorderWorld world;
+    WindowCoordinator windows{world.ui};
+    CommandMenu menu;
+    ToolWindows tools;
+};
+
+TEST_F(PasswordCommandTest, OneWindowAtATopmostPlaceASecondCommandBringsItForward)
+{
+    ASSERT_TRUE(menu.Run(QStringLiteral("mPassWord")));
+    ASSERT_EQ(OpenWindows().size(), 1U);
+    PasswordWindow* window = OpenWindows()[0];
+    EXPECT_FALSE(window->IsInputMode());
+    EXPECT_FALSE(window->isModal());
+    // The message window is topmost; only another topmost window can come above it.
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(windows.Flags().Get(WindowFlag::PassWord));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(menu.Run(QStringLiteral("mPassWord")));
+    EXPECT_EQ(OpenWindows(), std::vector<PasswordWindow*>{window});
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // Unlocking closes it; the next command locks without a window.
+    Type(*Text(*window, 0), QStringLiteral("1234"));
+    Type(*Text(*window, 1), QStringLiteral("5678"));
+    EnterButton(*window)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OpenWindows().empty());
+    EXPECT_TRUE(world.state().Ticks.InputedPassWord);
+    EXPECT_TRUE(menu.Run(QStringLiteral("mPassWord")));
+    EXPECT_TRUE(OpenWindows().empty());
+    EXPECT_FALSE(world.state().Ticks.InputedPassWord);
+}
+
+// The windows from the bottom of the stack up, as the window manager keeps them.
+std::vector<WId> Stacking()
+{
+    const test::CommandResult xprop =
+        test::RunCommand("/usr/bin/xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400005, 0x600007"
+    std::vector<WId> ids;
+    for (std::size_t at = xprop.out.find("0x"); at != std::string::npos;
+         at = xprop.out.find("0x", at + 2))
+        ids.push_back(static_cast<WId>(std::stoull(xprop.out.substr(at), nullptr, 16)));
+    return ids;
+}
+
+bool Above(const QWidget& upper, const QWidget& lower)
+{
+    const std::vector<WId> stack = Stacking();
+    const auto up = std::find(stack.begin(), stack.end(), upper.winId());
+    const auto low = std::find(stack.begin(), stack.end(), lower.winId());
+    return up != stack.end() && low != stack.end() && up > low;
+}
+
+// With the message window of the program showing, as it does after every start.
+class PasswordCommandOnDesktop : public PasswordCommandTest {
+protected:
+    PasswordCommandOnDesktop() : PasswordCommandTest(qtUi) {}
+    void SetUp() override
+    {
+        if (std::getenv("KALVORA_TEST_DESKTOP") == nullptr)
+            GTEST_SKIP() << "started by the test that runs it on a private desktop";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
+
+    OpenWindowFlags flags;
+    SystemRecord system;
+    QtUi qtUi{flags, [this]() -> const SystemRecord& { return system; }, nullptr};
+};
+
+TEST_F(PasswordCommandOnDesktop, ThePasswordWindowComesAboveTheMessageWindow)
+{
+    qtUi.ShowMessage("ユーザー「太郎」さん、おはようございます。", 0);
+    MessageWindow* message = qtUi.Messages();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(message));
+
+    ASSERT_TRUE(menu.Run(QStringLiteral("mPassWord")));
+    ASSERT_EQ(OpenWindows().size(), 1U);
+    PasswordWindow* window = OpenWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, *message); }, 5000));
+
+    if (const char* folder = std::getenv("KALVORA_SHOTS"); folder != nullptr && *folder != '\0') {
+        QTest::qWait(300);
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromLocal8Bit(folder) + QStringLiteral("/password-over-message.png")));
+    }
+
+    // A fresh message window comes on top; the command brings the one window back above it.
+    message->close();
+    qtUi.ShowMessage("ロックされています。", 0);
+    message = qtUi.Messages();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(message));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Above(*message, *window); }, 5000));
+    ASSERT_TRUE(menu.Run(QStringLiteral("mPassWord")));
+    EXPECT_EQ(OpenWindows(), std::vector<PasswordWindow*>{window});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(*window, *message); }, 5000));
+}
+
+TEST(PasswordCommandDesktopTest, ThePasswordWindowComesAboveTheMessageWindow)
+{
+    test::ExpectPassesOnDesktop(test::PrivateDesktop::Manager::IceWm, "PasswordCommandOnDesktop.*");
 }
 
 } // namespace
