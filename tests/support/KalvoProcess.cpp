@@ -29,8 +29,9 @@ KalvoProcess::KalvoProcess(const std::string& program, const std::string& home,
                            const std::string& journal, const std::vector<std::string>& env)
     : m_journal(journal)
 {
-    std::vector<std::string> all{"KALVORA_HOME=" + home, "QT_QPA_PLATFORM=offscreen"};
-    all.insert(all.end(), env.begin(), env.end());
+    // The given variables first: getenv() takes the first of two equal names.
+    std::vector<std::string> all = env;
+    all.insert(all.end(), {"KALVORA_HOME=" + home, "QT_QPA_PLATFORM=offscreen"});
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         const std::string name = NameOf(entry);

@@ -10,7 +10,8 @@ namespace kalvora::test {
 // its journal (standard output) in a file. Killed at the end unless stopped before.
 class KalvoProcess {
 public:
-    // `env` adds or replaces variables ("NAME=value") of this process's environment.
+    // `env` adds or replaces variables ("NAME=value") of this process's environment, and may
+    // replace the two set here (a display's platform for the offscreen one).
     KalvoProcess(const std::string& program, const std::string& home, const std::string& journal,
                  const std::vector<std::string>& env = {});
     ~KalvoProcess();
