@@ -209,10 +209,20 @@ void CommandMenu::Help()
         notFound(m_help.expected);
         return;
     }
-    // Found at start but gone since. Any other failure of the viewer is ignored.
-    if (const Status opened = m_launcher.Open(*m_help.found);
-        !opened && opened.error().code == ENOENT)
+    const Status opened = m_launcher.Open(*m_help.found);
+    if (opened)
+        return;
+    // Found at start but gone since.
+    if (opened.error().code == ENOENT) {
         notFound(*m_help.found);
+        return;
+    }
+    // Without a viewer nothing at all would show; the user can still open the file by hand.
+    m_ui.MessageBox("fSysTray",
+                    "ヘルプ｢" + *m_help.found +
+                        "｣を開けません。HTML を表示する既定のアプリケーション（ブラウザなど）を起動"
+                        "できませんでした。ブラウザでこのファイルを開いてください。",
+                    MsgStyle::Exclamation);
 }
 
 void CommandMenu::Version()

@@ -62,6 +62,9 @@ public:
 
     QAction* Command(const QString& name) const { return m_actions.value(name); }
 
+    // Where the commands tell and ask; the tray form tells there too.
+    Ui& Messages() const { return m_ui; }
+
 signals:
     // "終了": the program is asked to end, as the user's choice.
     void EndRequested();

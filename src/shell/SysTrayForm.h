@@ -8,14 +8,19 @@ namespace kalvora {
 
 class CommandMenu;
 
+// How long the form waits for a notification area before telling the user there is none: on a
+// desktop TrayIcon::kNoticeMs; headless never (-1), as nobody would see an icon there anyway.
+int TrayNoticeDelay();
+
 // fSysTray: the hidden form the tray icon and its command menu belong to, and the owner of the
-// password refusal box. It never shows itself.
+// password refusal box. It never shows itself. Without a notification area it says so once in
+// the message window, with the ways to end the program that remain.
 class SysTrayForm : public QWidget {
     Q_OBJECT
 
 public:
     explicit SysTrayForm(CommandMenu& menu, TrayAvailability available = SystemTrayAvailability(),
-                         int pollMs = TrayIcon::kPollMs);
+                         int pollMs = TrayIcon::kPollMs, int noticeMs = TrayNoticeDelay());
     ~SysTrayForm() override;
 
     TrayIcon& Tray() { return m_tray; }

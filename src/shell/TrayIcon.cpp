@@ -85,9 +85,11 @@ TrayAvailability SystemTrayAvailability()
 
 TrayIcon::TrayIcon(TrayAvailability available, int pollMs, QObject* parent)
     : QObject(parent), m_available(std::move(available)), m_poll(new QTimer(this)),
-      m_pollMs(pollMs), m_tipTimer(new QTimer(this))
+      m_pollMs(pollMs), m_notice(new QTimer(this)), m_tipTimer(new QTimer(this))
 {
     connect(m_poll, &QTimer::timeout, this, &TrayIcon::LookForTray);
+    m_notice->setSingleShot(true);
+    connect(m_notice, &QTimer::timeout, this, &TrayIcon::NoticeTimeUp);
     m_tipTimer->setSingleShot(true);
     connect(m_tipTimer, &QTimer::timeout, this, &TrayIcon::WriteFollowedTip);
 }
@@ -112,6 +114,11 @@ bool TrayIcon::AddTrayIcon(int slot, const QIcon& icon, const std::optional<QStr
         return true;
     // Measuring goes on without the icon; it comes once the desktop has a notification area.
     m_poll->start(m_pollMs);
+    // Only the first wait is told: a restart of measurement is not news.
+    if (m_noticeMs >= 0 && !m_noticeStarted) {
+        m_noticeStarted = true;
+        m_notice->start(m_noticeMs);
+    }
     return false;
 }
 
@@ -130,19 +137,32 @@ bool TrayIcon::Install(Slot& slot)
     return true;
 }
 
-void TrayIcon::LookForTray()
+// True while a slot is still waiting.
+bool TrayIcon::InstallWaiting()
 {
     bool waiting = false;
     for (Slot& slot : m_slots)
         if (slot.wanted && !slot.added && !Install(slot))
             waiting = true;
-    if (!waiting) {
+    if (!waiting)
         m_poll->stop();
+    return waiting;
+}
+
+void TrayIcon::LookForTray()
+{
+    if (!InstallWaiting())
         return;
-    }
     // A desktop without one (offscreen, a bare X server) may never get one.
     if (m_poll->interval() < kMaxPollMs)
         m_poll->start(std::min(2 * m_poll->interval(), kMaxPollMs));
+}
+
+void TrayIcon::NoticeTimeUp()
+{
+    // One more look first: the next poll may still be far off.
+    if (InstallWaiting())
+        emit NoNotificationArea();
 }
 
 bool TrayIcon::ModifyTrayIcon(int slot, const TrayIconChange& change)

@@ -42,6 +42,8 @@ public:
     // The once-a-second text can come a little under a second after the last (the tick's
     // wakes jitter by a few ms); waiting for the rest would wake the program once more.
     static constexpr int kTipSlackMs = 100;
+    // Long enough for a notification area that starts with the session to have come.
+    static constexpr int kNoticeMs = 10000;
 
     explicit TrayIcon(TrayAvailability available = SystemTrayAvailability(), int pollMs = kPollMs,
                       QObject* parent = nullptr);
@@ -66,9 +68,14 @@ public:
     // Shown on the right button.
     void SetContextMenu(QMenu* menu);
 
+    // NoNotificationArea comes once, this long after the first add that found no notification
+    // area, if there is still none then. Never while this is negative, as it starts.
+    void SetNoticeDelay(int ms) { m_noticeMs = ms; }
+
 signals:
     // Left button: the command "システム記録".
     void Triggered();
+    void NoNotificationArea();
 
 private:
     struct Slot {
@@ -82,6 +89,8 @@ private:
     static bool ValidSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
     bool Install(Slot& slot);
     void LookForTray();
+    bool InstallWaiting();
+    void NoticeTimeUp();
     void Activated(QSystemTrayIcon::ActivationReason reason);
     void WriteFollowedTip();
 
@@ -90,6 +99,10 @@ private:
     QTimer* m_poll;
     int m_pollMs;
     QPointer<QMenu> m_menu;
+
+    QTimer* m_notice;
+    int m_noticeMs = -1;
+    bool m_noticeStarted = false;
 
     QTimer* m_tipTimer;
     QElapsedTimer m_lastTip;

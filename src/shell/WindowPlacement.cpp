@@ -100,8 +100,9 @@ void Place(QWidget& form, const QPoint& frameTopLeft)
 }
 
 // A window placed before it is shown is placed by a guess of its frame; once the window
-// manager has framed it (or the first layout has changed its size), it is placed again by the
-// real frame. Ends when the window is framed or after a few seconds.
+// manager has framed it, it is placed again by the real frame, with the size it was centred by
+// (a window that grows on its first show keeps its top, as one resized after loading does).
+// Ends when the window is framed or a few seconds after the show.
 class FramePlacer : public QObject {
 public:
     FramePlacer(QWidget& form, const QRect& area)
@@ -139,29 +140,19 @@ private:
         const std::optional<QMargins> drawn = DrawnFrame(m_form);
         if (!drawn || m_done)
             return;
-        bool again = false;
-        if (!m_shown.isValid()) {
-            // The first layout may have changed the size it was placed by.
+        if (!m_shown.isValid())
             m_shown.start();
-            again = m_form.size() != m_size;
-            m_size = m_form.size();
-        } else if (m_shown.elapsed() > kSettleMs) {
-            Done();
-            return;
-        }
+        else if (m_shown.elapsed() > kSettleMs)
+            return Done();
         // No frame yet is no news: the window manager draws it a moment after the show. Once
         // it has, the frame goes where it belongs, whatever the manager (or a position still
         // waiting to be taken for the frame's) would make of the first place.
-        const bool framed = !drawn->isNull();
-        if (framed) {
-            Remember(m_form, *drawn);
-            m_frame = *drawn;
-            again = true;
-        }
-        if (again)
-            Place(m_form, Target());
-        if (framed)
-            Done();
+        if (drawn->isNull())
+            return;
+        Remember(m_form, *drawn);
+        m_frame = *drawn;
+        Place(m_form, Target());
+        Done();
     }
 
     void Done()

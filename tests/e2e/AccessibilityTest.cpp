@@ -1,4 +1,4 @@
-#include "e2e/PrivateDesktop.h"
+#include "e2e/PrivateSession.h"
 #include "support/KalvoProcess.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
@@ -19,7 +19,7 @@ namespace {
 const std::string kRoot = "/org/a11y/atspi/accessible/root";
 
 // A method call on the accessibility bus, as an assistive technology makes it.
-CommandResult Call(const PrivateDesktop& desktop, const std::string& dest, const std::string& path,
+CommandResult Call(const PrivateSession& desktop, const std::string& dest, const std::string& path,
                    const std::string& method, const std::vector<std::string>& args = {})
 {
     std::vector<std::string> words{"call",   "--address", desktop.AccessibilityBus(),
@@ -29,7 +29,7 @@ CommandResult Call(const PrivateDesktop& desktop, const std::string& dest, const
     return desktop.Run("/usr/bin/gdbus", words);
 }
 
-std::string NameOfRoot(const PrivateDesktop& desktop, const std::string& dest)
+std::string NameOfRoot(const PrivateSession& desktop, const std::string& dest)
 {
     return Call(desktop, dest, kRoot, "org.freedesktop.DBus.Properties.Get",
                 {"org.a11y.atspi.Accessible", "Name"})
@@ -37,7 +37,7 @@ std::string NameOfRoot(const PrivateDesktop& desktop, const std::string& dest)
 }
 
 // The recorder's connection on the accessibility bus: the one whose root is named Kalvora.
-std::string FindRecorder(const PrivateDesktop& desktop, int seconds)
+std::string FindRecorder(const PrivateSession& desktop, int seconds)
 {
     for (int i = 0; i < seconds * 5; ++i) {
         const std::string names = Call(desktop, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -57,7 +57,7 @@ std::string FindRecorder(const PrivateDesktop& desktop, int seconds)
 
 TEST(Accessibility, PropertyCallsTheBridgeCannotTakeAreRefusedAndTheRecorderRunsOn)
 {
-    PrivateDesktop desktop;
+    PrivateSession desktop;
     if (!desktop.StartAccessibility())
         GTEST_SKIP() << "needs Xvfb, dbus-daemon, gdbus and at-spi2-core";
     TempFolder home;

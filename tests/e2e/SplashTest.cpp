@@ -1,4 +1,4 @@
-#include "e2e/PrivateDesktop.h"
+#include "e2e/PrivateSession.h"
 #include "support/KalvoProcess.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
@@ -18,7 +18,7 @@ namespace {
 // A session that ends in the first seconds, while the start window shows.
 TEST(Splash, ASessionEndDuringTheSplashEndsTheRecorderCleanly)
 {
-    PrivateDesktop desktop;
+    PrivateSession desktop;
     if (!desktop.HasDisplay() || !HaveTools({"xwininfo"}))
         GTEST_SKIP() << "needs Xvfb and xwininfo";
     TempFolder home;

@@ -1,4 +1,4 @@
-#include "e2e/PrivateDesktop.h"
+#include "e2e/PrivateSession.h"
 #include "support/KalvoProcess.h"
 #include "support/TempFolder.h"
 
@@ -55,7 +55,7 @@ TEST(StartFailure, HeadlessTheReasonGoesToStandardErrorOnly)
 
 TEST(StartFailure, OnADisplayTheReasonIsShownInABoxBeforeTheEnd)
 {
-    PrivateDesktop desktop;
+    PrivateSession desktop;
     if (!desktop.HasDisplay() || !HaveTools({"xdotool", "xwininfo"}))
         GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     TempFolder parent;

@@ -1,3 +1,4 @@
+#include "platform/qt/QtLauncher.h"
 #include "runtime/RunState.h"
 #include "shell/CommandMenu.h"
 #include "shell/WindowCoordinator.h"
@@ -7,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -287,15 +289,41 @@ TEST_F(MenuCommandTest, HelpOpensTheDocumentWithTheDefaultViewer)
     EXPECT_EQ(launcher.opened, (std::vector<std::string>{*help.found}));
     EXPECT_TRUE(ui.messages.empty());
 
-    // A viewer that fails is ignored, as the help program's failures were.
+    // A viewer that cannot be started is told in a box naming the file, not in the message
+    // window.
     launcher.error = Error{ENOEXEC, "no viewer"};
     EXPECT_TRUE(menu->Run(QStringLiteral("mHelp")));
     EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_EQ(ui.boxes[0].owner, "fSysTray");
+    EXPECT_EQ(ui.boxes[0].text,
+              "ヘルプ｢/opt/kalvora/share/kalvora/Kalvo.html｣を開けません。HTML を表示する既定の"
+              "アプリケーション（ブラウザなど）を起動できませんでした。ブラウザでこのファイルを"
+              "開いてください。");
+    EXPECT_EQ(ui.boxes[0].style, MsgStyle::Exclamation);
+    EXPECT_EQ(ui.boxes[0].title, "Kalvora");
+    ui.boxes.clear();
 
     launcher.error = Error{ENOENT, "gone"};
     EXPECT_TRUE(menu->Run(QStringLiteral("mHelp")));
     EXPECT_EQ(ui.messages, (Lines{"", "｢/opt/kalvora/share/kalvora/Kalvo.html｣が発見できません。"
                                       "再解凍などでファイルを復活させてください。"}));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(MenuCommandTest, HelpWithoutADefaultViewerIsToldByTheDesktopLauncher)
+{
+    // The offscreen platform has no default application, as a bare window manager has none.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "would open a real viewer";
+    const HelpLocation ours = FindHelpFile(ProgramDir());
+    ASSERT_TRUE(ours.found);
+    CommandMenu real(state, ui, windows, DesktopLauncher(), ours);
+    EXPECT_TRUE(real.Run(QStringLiteral("mHelp")));
+    ASSERT_EQ(ui.boxes.size(), 1U);
+    EXPECT_NE(ui.boxes[0].text.find("｢" + *ours.found + "｣を開けません。"), std::string::npos)
+        << ui.boxes[0].text;
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(MenuCommandTest, MissingHelpNamesTheFileLookedFor)

@@ -29,7 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
-#include <regex>
+#include <string>
 
 namespace kalvora {
 namespace {
@@ -440,11 +440,11 @@ std::vector<WId> Stacking()
 {
     const test::CommandResult xprop =
         test::RunCommand("/usr/bin/xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400005, 0x600007"
     std::vector<WId> ids;
-    const std::regex id("0x[0-9a-f]+");
-    for (auto it = std::sregex_iterator(xprop.out.begin(), xprop.out.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back(static_cast<WId>(std::stoull(it->str(), nullptr, 16)));
+    for (std::size_t at = xprop.out.find("0x"); at != std::string::npos;
+         at = xprop.out.find("0x", at + 2))
+        ids.push_back(static_cast<WId>(std::stoull(xprop.out.substr(at), nullptr, 16)));
     return ids;
 }
 

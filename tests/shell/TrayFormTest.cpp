@@ -88,5 +88,59 @@ TEST_F(SysTrayFormTest, TipFollowsTheInfoTextOfTheMainForm)
         [this] { return Native()->toolTip() == QStringLiteral("12：34：57 経過"); }, 3000));
 }
 
+using Lines = std::vector<std::string>;
+
+const Lines kNoTrayNotice{
+    "",
+    "通知領域（システムトレイ）が見つからないため、アイコンを表示できません。計測はこのまま続けま"
+    "す。",
+    "終了するには、端末で「kalvoctl stop」を実行するか、kalvo に SIGTERM を送ってください。"};
+
+TEST(SysTrayFormNoticeTest, NoNotificationAreaIsToldOnceWithTheWaysToEnd)
+{
+    constexpr int kNoticeMs = 80;
+    struct Case {
+        const char* what;
+        bool trayAtStart;
+        int trayComesAfterMs; // -1: never
+        int pollMs;
+        int noticeMs;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no notification area", false, -1, kFastPollMs, kNoticeMs, true},
+        {"a notification area from the start", true, -1, kFastPollMs, kNoticeMs, false},
+        // Between two looks of the poll: the notice looks once more first.
+        {"one that comes just before the notice", false, kNoticeMs / 2, 60000, kNoticeMs, false},
+        {"headless", false, -1, kFastPollMs, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunState state;
+        test::RecordingUi ui;
+        WindowCoordinator windows{ui};
+        test::RecordingLauncher launcher;
+        CommandMenu menu{state, ui, windows, launcher, HelpLocation{std::nullopt, "Kalvo.html"}};
+        bool available = c.trayAtStart;
+        SysTrayForm form{menu, [&available] { return available; }, c.pollMs, c.noticeMs};
+        form.ResetTrayIcon();
+        if (c.trayComesAfterMs >= 0) {
+            QTest::qWait(c.trayComesAfterMs);
+            available = true;
+        }
+        if (c.told) {
+            ASSERT_TRUE(QTest::qWaitFor([&ui] { return !ui.messages.empty(); }, 5000));
+            EXPECT_EQ(ui.messages, kNoTrayNotice);
+            EXPECT_EQ(ui.calls.back(), "ShowMessage " + kNoTrayNotice.back() + " @0")
+                << "stays until closed by hand";
+            // A restart of measurement re-adds the icon; that is no news.
+            form.ResetTrayIcon();
+        }
+        QTest::qWait(3 * kNoticeMs);
+        EXPECT_EQ(ui.messages, c.told ? kNoTrayNotice : Lines{});
+        EXPECT_EQ(form.Tray().IsAdded(0), available);
+    }
+}
+
 } // namespace
 } // namespace kalvora

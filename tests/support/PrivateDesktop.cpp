@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -68,6 +69,9 @@ const char* PrivateDesktop::Name(Manager manager)
 
 PrivateDesktop::PrivateDesktop(Manager manager)
 {
+    // On xcb Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is
+    // not our leak.
+    WriteBytes(m_home / "lsan.supp", "leak:libdbus-1.so\n");
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xwininfo"})
         if (!IsExecutable(tool)) {
             m_problem = std::string(tool) + " is not installed";
@@ -140,7 +144,11 @@ bool PrivateDesktop::StartManager(Manager manager)
 
 std::vector<std::string> PrivateDesktop::Environment() const
 {
-    return {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"};
+    const std::string suppressions = m_home / "lsan.supp";
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::string options = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : "";
+    return {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
+            "LSAN_OPTIONS=" + options + "suppressions=" + suppressions};
 }
 
 std::string PrivateDesktop::Query(const std::string& program,
@@ -150,6 +158,13 @@ std::string PrivateDesktop::Query(const std::string& program,
     all.insert(all.end(), args.begin(), args.end());
     const CommandResult result = RunCommand("/usr/bin/" + program, all);
     return result.status == 0 ? result.out : std::string();
+}
+
+bool PrivateDesktop::Screenshot(const std::string& path) const
+{
+    return IsExecutable("/usr/bin/import") &&
+           RunCommand("/usr/bin/import", {"-display", m_display, "-window", "root", path}).status ==
+               0;
 }
 
 bool PrivateDesktop::WaitUntil(const std::string& program, const std::vector<std::string>& args,
@@ -168,14 +183,9 @@ void ExpectPassesOnDesktop(PrivateDesktop::Manager manager, const std::string& f
     const PrivateDesktop desktop(manager);
     if (!desktop.Ready())
         GTEST_SKIP() << desktop.Problem();
-    // On xcb Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is
-    // not our leak.
-    const TempFolder scratch;
-    WriteBytes(scratch / "lsan.supp", "leak:libdbus-1.so\n");
     std::vector<std::string> env = desktop.Environment();
     env.insert(env.end(), {std::string("KALVORA_TEST_DESKTOP=") + PrivateDesktop::Name(manager),
-                           "LSAN_OPTIONS=suppressions=" + scratch / "lsan.supp", "WAYLAND_DISPLAY",
-                           "XDG_SESSION_TYPE"});
+                           "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"});
     const CommandResult result = RunCommand("/proc/self/exe", {"--gtest_filter=" + filter}, env);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ]"), std::string::npos) << result.out;

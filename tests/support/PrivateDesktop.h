@@ -24,12 +24,16 @@ public:
     const std::string& Problem() const { return m_problem; }
     const std::string& Display() const { return m_display; }
 
-    // What a program needs to run on this desktop: its display and the xcb platform.
+    // What a program needs to run on this desktop: its display, the xcb platform, and the
+    // leak checker told about the D-Bus library's buffer.
     std::vector<std::string> Environment() const;
 
     // Runs an X client of x11-utils (xprop, xwininfo) against this desktop; its output, empty
     // when it failed.
     std::string Query(const std::string& program, const std::vector<std::string>& args) const;
+
+    // A picture of the whole screen (PNG), for a person to look at; false without ImageMagick.
+    bool Screenshot(const std::string& path) const;
 
     static const char* Name(Manager manager);
 

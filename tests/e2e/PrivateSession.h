@@ -15,12 +15,12 @@ bool HaveTools(const std::vector<std::string>& programs);
 // A private X server (Xvfb) for the recorder's windows, and on request a private session bus
 // with an accessibility bus on it, as a desktop with a screen reader has. Everything it
 // started ends with it.
-class PrivateDesktop {
+class PrivateSession {
 public:
-    PrivateDesktop();
-    ~PrivateDesktop();
-    PrivateDesktop(const PrivateDesktop&) = delete;
-    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+    PrivateSession();
+    ~PrivateSession();
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
 
     bool HasDisplay() const { return !m_display.empty(); }
     // Starts the session bus and the accessibility bus, with assistive technology switched

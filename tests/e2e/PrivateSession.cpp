@@ -1,4 +1,4 @@
-#include "e2e/PrivateDesktop.h"
+#include "e2e/PrivateSession.h"
 
 #include "support/Files.h"
 
@@ -49,7 +49,7 @@ bool HaveTools(const std::vector<std::string>& programs)
     return true;
 }
 
-PrivateDesktop::PrivateDesktop()
+PrivateSession::PrivateSession()
 {
     ::mkdir((m_folder / "runtime").c_str(), 0700);
     WriteBytes(m_folder / "lsan.supp", "leak:libdbus-1.so\n");
@@ -63,13 +63,13 @@ PrivateDesktop::PrivateDesktop()
         m_display = ":" + number;
 }
 
-PrivateDesktop::~PrivateDesktop()
+PrivateSession::~PrivateSession()
 {
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         Reap(*child, SIGTERM);
 }
 
-pid_t PrivateDesktop::Start(const std::string& program, const std::vector<std::string>& args,
+pid_t PrivateSession::Start(const std::string& program, const std::vector<std::string>& args,
                             const std::string& output)
 {
     std::vector<std::string> words{program};
@@ -108,7 +108,7 @@ pid_t PrivateDesktop::Start(const std::string& program, const std::vector<std::s
     return pid;
 }
 
-bool PrivateDesktop::StartAccessibility()
+bool PrivateSession::StartAccessibility()
 {
     const std::string launcher = "/usr/libexec/at-spi-bus-launcher";
     if (!HasDisplay() || !HaveTools({"dbus-daemon", "gdbus"}) ||
@@ -140,7 +140,7 @@ bool PrivateDesktop::StartAccessibility()
     return Run("/usr/bin/gdbus", enable).status == 0;
 }
 
-std::vector<std::string> PrivateDesktop::Env() const
+std::vector<std::string> PrivateSession::Env() const
 {
     std::vector<std::string> env{"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb",
                                  "XDG_RUNTIME_DIR=" + m_folder / "runtime",
@@ -156,13 +156,13 @@ std::vector<std::string> PrivateDesktop::Env() const
     return env;
 }
 
-CommandResult PrivateDesktop::Run(const std::string& program,
+CommandResult PrivateSession::Run(const std::string& program,
                                   const std::vector<std::string>& args) const
 {
     return RunCommand(program, args, Env());
 }
 
-bool PrivateDesktop::HasWindow(const std::string& title) const
+bool PrivateSession::HasWindow(const std::string& title) const
 {
     // Compared here, not by a pattern of xwininfo: the titles are Japanese.
     const CommandResult tree = Run("/usr/bin/xwininfo", {"-root", "-tree"});
