@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 
+#include "shell/FontRelease.h"
 #include "shell/TrayIcon.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowRegistry.h"
@@ -102,6 +103,14 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     if (!m_infoText.isEmpty())
         setWindowTitle(m_infoText);
     QCoreApplication::processEvents();
+
+    // A quiet start draws nothing after the splash, whose fonts would otherwise stay mapped.
+    // Asked once the start has had its say: an open message window lets them go itself when
+    // it closes, and only the first release frees what the long-lived widgets' fonts hold.
+    QTimer::singleShot(0, this, [] {
+        if (WindowRegistry::Find(std::string_view("fMSG")) == nullptr)
+            ReleaseFontCaches();
+    });
 }
 
 bool MainForm::RestoreChecked() const
