@@ -18,8 +18,8 @@ TEST(IdleFootprint, LibrariesForRareWorkAreNotMapped)
     ASSERT_TRUE(kalvo.WaitFor("に新規エントリしました。", 20)) << kalvo.Journal();
     const std::string maps = ReadBytes("/proc/" + std::to_string(kalvo.Pid()) + "/maps");
     ASSERT_FALSE(maps.empty());
-    // libcrypto: the password digest.
-    for (const char* library : {"/libcrypto.so"})
+    // libcrypto: the password digest. Qt Network: nothing, once the command socket was ours.
+    for (const char* library : {"/libcrypto.so", "/libQt6Network.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
     EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
 }
