@@ -4,7 +4,6 @@
 #include "platform/DdeEndpoint.h"
 #include "platform/SingleInstance.h"
 
-#include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 
@@ -19,12 +18,11 @@
 namespace kalvora {
 namespace {
 
-bool SameUser(qintptr descriptor)
+bool SameUser(int descriptor)
 {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) ==
-               0 &&
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
            peer.uid == ::geteuid();
 }
 
@@ -34,26 +32,26 @@ bool IsOurItem(std::string_view item)
 }
 
 // A peer that has gone gets nothing, so its unread lines can still run after it left.
-void Reply(QLocalSocket& socket, std::string_view line)
+void Reply(UnixStream& socket, std::string_view line)
 {
-    if (socket.state() != QLocalSocket::ConnectedState)
+    if (!socket.IsConnected())
         return;
     QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
     bytes += '\n';
-    socket.write(bytes);
+    socket.Write(bytes);
 }
 
 } // namespace
 
 struct DdeServer::Conversation {
-    QLocalSocket* socket = nullptr;
+    UnixStream* socket = nullptr;
     QTimer idle;
     bool closed = false; // the peer has gone; lines it sent before may still wait
 };
 
 DdeServer::DdeServer(DdeCommands& commands, QObject* parent) : QObject(parent), m_commands(commands)
 {
-    connect(&m_server, &QLocalServer::newConnection, this, &DdeServer::AcceptPending);
+    connect(&m_server, &UnixListener::NewConnection, this, &DdeServer::AcceptPending);
 }
 
 DdeServer::~DdeServer()
@@ -84,20 +82,19 @@ Status DdeServer::Listen(const SingleInstance& instance, const std::string& prog
         return std::unexpected(ErrnoError(errno));
     }
 
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.setMaxPendingConnections(kMaxConversations);
-    if (!m_server.listen(QString::fromStdString(path)))
-        return Fail(EADDRNOTAVAIL, "ソケットを開けません: " + path + " (" +
-                                       m_server.errorString().toStdString() + ")");
+    if (auto listening = m_server.Listen(path, kMaxConversations); !listening)
+        return Fail(listening.error().code,
+                    "ソケットを開けません: " + path + " (" + listening.error().description + ")");
 
-    // Qt leaves the socket 0700; a socket needs no execute bit, and we trust only what we see.
+    // Only we may connect (the folder is ours alone as well); a socket needs no execute bit,
+    // and we trust only what we see.
     int error = 0;
     if (::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &st) != 0)
         error = errno;
     else if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600)
         error = EPERM;
     if (error != 0) {
-        m_server.close();
+        m_server.Close();
         return Fail(error, "ソケットを 0600 にできません: " + path);
     }
     m_path = path;
@@ -108,41 +105,39 @@ void DdeServer::Close()
 {
     for (auto& c : m_conversations) {
         c->socket->disconnect(this);
-        c->socket->abort();
+        c->socket->Abort();
         delete c->socket;
         m_commands.ConversationClosed();
     }
     m_conversations.clear();
-    if (m_server.isListening())
-        m_server.close(); // also removes the socket file
+    m_server.Close(); // also removes the socket file
     m_path.clear();
 }
 
 void DdeServer::AcceptPending()
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        if (!SameUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+    for (int fd = m_server.Accept(); fd >= 0; fd = m_server.Accept()) {
+        if (!SameUser(fd)) {
+            ::close(fd);
             continue;
         }
+        // Bounded, so a client that never ends its line cannot make us buffer without limit.
+        auto* socket = new UnixStream(fd, kDdeMaxLine);
         if (m_conversations.size() >= static_cast<std::size_t>(kMaxConversations)) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &UnixStream::Disconnected, socket, &QObject::deleteLater);
             Reply(*socket, "ERROR too many conversations");
-            socket->disconnectFromServer();
+            socket->DisconnectFromServer();
             continue;
         }
 
-        // Bounded, so a client that never ends its line cannot make us buffer without limit.
-        socket->setReadBufferSize(static_cast<qint64>(kDdeMaxLine));
         auto conversation = std::make_unique<Conversation>();
         Conversation& c = *conversation;
         c.socket = socket;
         c.idle.setSingleShot(true);
         c.idle.setInterval(kIdleTimeoutMs);
-        connect(&c.idle, &QTimer::timeout, socket, &QLocalSocket::disconnectFromServer);
-        connect(socket, &QLocalSocket::readyRead, this, [this, &c] { Serve(c); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Closed(socket); });
+        connect(&c.idle, &QTimer::timeout, socket, &UnixStream::DisconnectFromServer);
+        connect(socket, &UnixStream::ReadyRead, this, [this, &c] { Serve(c); });
+        connect(socket, &UnixStream::Disconnected, this, [this, socket] { Closed(socket); });
         m_conversations.push_back(std::move(conversation));
         c.idle.start();
         Serve(c);
@@ -151,40 +146,40 @@ void DdeServer::AcceptPending()
 
 void DdeServer::Serve(Conversation& c)
 {
-    QLocalSocket& socket = *c.socket;
+    UnixStream& socket = *c.socket;
     // While a command runs, further lines wait their turn, as they would behind a busy form.
-    while (!m_commands.Busy() && socket.canReadLine()) {
-        QByteArray line = socket.readLine();
+    while (!m_commands.Busy() && socket.CanReadLine()) {
+        QByteArray line = socket.ReadLine();
         if (line.size() > static_cast<qsizetype>(kDdeMaxLine)) {
             Reply(socket, "ERROR line too long");
-            socket.disconnectFromServer();
+            socket.DisconnectFromServer();
             return;
         }
         c.idle.start();
         Handle(c, std::move(line));
     }
-    if (!socket.canReadLine() && socket.bytesAvailable() >= static_cast<qint64>(kDdeMaxLine)) {
+    if (!socket.CanReadLine() && socket.BytesAvailable() >= kDdeMaxLine) {
         Reply(socket, "ERROR line too long");
-        socket.disconnectFromServer();
+        socket.DisconnectFromServer();
     }
 }
 
 void DdeServer::ServeAll()
 {
-    std::vector<QLocalSocket*> drained;
+    std::vector<UnixStream*> drained;
     for (std::size_t i = 0; i < m_conversations.size(); ++i) {
         Conversation& c = *m_conversations[i];
         Serve(c);
-        if (c.closed && !c.socket->canReadLine())
+        if (c.closed && !c.socket->CanReadLine())
             drained.push_back(c.socket);
     }
-    for (QLocalSocket* socket : drained)
+    for (UnixStream* socket : drained)
         Forget(socket);
 }
 
 void DdeServer::Handle(Conversation& c, QByteArray line)
 {
-    QLocalSocket& socket = *c.socket;
+    UnixStream& socket = *c.socket;
     if (line.endsWith('\n'))
         line.chop(1);
     if (line.endsWith('\r'))
@@ -217,7 +212,7 @@ void DdeServer::Handle(Conversation& c, QByteArray line)
         }
         const std::string value(gap == std::string_view::npos ? std::string_view()
                                                               : rest.substr(gap + 1));
-        m_commands.Poke(value, [this, peer = QPointer<QLocalSocket>(&socket)] {
+        m_commands.Poke(value, [this, peer = QPointer<UnixStream>(&socket)] {
             if (peer)
                 Reply(*peer, "OK");
             // A command that waited leaves lines of other conversations to be served.
@@ -228,7 +223,7 @@ void DdeServer::Handle(Conversation& c, QByteArray line)
     Reply(socket, "ERROR unknown command");
 }
 
-void DdeServer::Closed(QLocalSocket* socket)
+void DdeServer::Closed(UnixStream* socket)
 {
     const auto it = std::find_if(m_conversations.begin(), m_conversations.end(),
                                  [socket](const auto& c) { return c->socket == socket; });
@@ -239,11 +234,11 @@ void DdeServer::Closed(QLocalSocket* socket)
     c.idle.stop();
     // A client may poke and go without waiting for the answer; its command still runs.
     Serve(c);
-    if (!socket->canReadLine())
+    if (!socket->CanReadLine())
         Forget(socket);
 }
 
-void DdeServer::Forget(QLocalSocket* socket)
+void DdeServer::Forget(UnixStream* socket)
 {
     const auto it = std::find_if(m_conversations.begin(), m_conversations.end(),
                                  [socket](const auto& c) { return c->socket == socket; });

@@ -3,14 +3,13 @@
 #include "base/Error.h"
 #include "recorder/DdeCommands.h"
 
-#include <QLocalServer>
+#include "shell/UnixSocket.h"
+
 #include <QObject>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-class QLocalSocket;
 
 namespace kalvora {
 
@@ -35,7 +34,7 @@ public:
     // a socket found in our place a leftover of a copy that died, which we may replace.
     Status Listen(const SingleInstance& instance, const std::string& programFolder);
     void Close();
-    bool IsListening() const { return m_server.isListening(); }
+    bool IsListening() const { return m_server.IsListening(); }
     const std::string& SocketPath() const { return m_path; }
 
 private:
@@ -45,11 +44,11 @@ private:
     void Serve(Conversation& conversation);
     void ServeAll();
     void Handle(Conversation& conversation, QByteArray line);
-    void Closed(QLocalSocket* socket);
-    void Forget(QLocalSocket* socket);
+    void Closed(UnixStream* socket);
+    void Forget(UnixStream* socket);
 
     DdeCommands& m_commands;
-    QLocalServer m_server;
+    UnixListener m_server;
     std::string m_path;
     std::vector<std::unique_ptr<Conversation>> m_conversations;
 };

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 namespace kalvora {
 namespace {
@@ -41,6 +42,9 @@ void ReleaseFontCaches()
         return;
     if (const int id = QFontDatabase::addApplicationFont(file); id >= 0)
         QFontDatabase::removeApplicationFont(id);
+    // The engines and glyph caches were the better part of the heap the windows used; without
+    // this the allocator keeps the pages.
+    ::malloc_trim(0);
 }
 
 } // namespace kalvora

@@ -6,6 +6,9 @@ namespace kalvora {
 // Qt evicts no font engine while its cache stays under 4 MiB, so the Japanese fonts drawn once
 // at start (files of 6 MB each) would otherwise stay mapped for the whole run. Call it once the
 // windows that drew are gone: a font that a live widget draws again stays with that widget.
+// Only the first call frees everything: what a font object that lives on (the application's
+// font, say) loads after a call stays with that object, out of reach of the next one. The heap
+// the fonts leave free goes back to the system.
 void ReleaseFontCaches();
 
 } // namespace kalvora

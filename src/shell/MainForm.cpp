@@ -1,14 +1,18 @@
 #include "shell/MainForm.h"
 
+#include "shell/FontRelease.h"
 #include "shell/TrayIcon.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowRegistry.h"
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
+#include <QColor>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QTimer>
 
 // After Qt: Xlib's macros would clash with Qt's names.
@@ -55,8 +59,15 @@ MainForm::MainForm(QWidget* parent)
     logo.setItalic(true);
     m_ui->lLogo->setFont(logo);
     m_ui->lShadow->setFont(logo);
-    m_ui->lLogo->setStyleSheet(QStringLiteral("color: #d9861c;"));
-    m_ui->lShadow->setStyleSheet(QStringLiteral("color: #9a9a9a;"));
+    // Colours by palette: a style sheet would bring in the style-sheet machinery, which stays
+    // resident for the rest of the run, for two colours.
+    const auto colour = [](QLabel& label, QColor text) {
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, text);
+        label.setPalette(palette);
+    };
+    colour(*m_ui->lLogo, QColor(0xd9, 0x86, 0x1c));
+    colour(*m_ui->lShadow, QColor(0x9a, 0x9a, 0x9a));
     m_ui->lLogo->raise();
 
     WindowRegistry::Register(*this);
@@ -94,6 +105,14 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     if (!m_infoText.isEmpty())
         setWindowTitle(m_infoText);
     QCoreApplication::processEvents();
+
+    // A quiet start draws nothing after the splash, whose fonts would otherwise stay mapped.
+    // Asked once the start has had its say: an open message window lets them go itself when
+    // it closes, and only the first release frees what the long-lived widgets' fonts hold.
+    QTimer::singleShot(0, this, [] {
+        if (WindowRegistry::Find(std::string_view("fMSG")) == nullptr)
+            ReleaseFontCaches();
+    });
 }
 
 void MainForm::EndSplash()

@@ -72,10 +72,15 @@ QPixmap DrawIcon(int size)
 
 QIcon KalvoraIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(DrawIcon(size));
-    return icon;
+    // Drawn once and shared: the program, its windows and the tray take the same pixmaps. Never
+    // destroyed, since pixmaps must not outlive the application object.
+    static const QIcon* const icon = [] {
+        auto* drawn = new QIcon;
+        for (const int size : {16, 22, 24, 32, 48, 64})
+            drawn->addPixmap(DrawIcon(size));
+        return drawn;
+    }();
+    return *icon;
 }
 
 TrayAvailability SystemTrayAvailability()

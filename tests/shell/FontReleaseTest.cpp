@@ -1,5 +1,6 @@
 #include "shell/FontRelease.h"
 #include "runtime/OpenWindowFlags.h"
+#include "shell/MainForm.h"
 #include "shell/MessageWindow.h"
 #include "shell/QtUi.h"
 #include "storage/SystemRecords.h"
@@ -82,6 +83,48 @@ TEST_F(FontReleaseChild, TheMessageWindowTakesItsFontsAlong)
     ReleaseFontCaches();
     ui.ShowMessage("ご利用ありがとうございます。");
     ASSERT_NE(ui.Messages(), nullptr);
+    ui.Messages()->grab();
+    ASSERT_FALSE(MappedFontFiles().empty());
+
+    ui.Messages()->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return MappedFontFiles().empty(); }, 5000));
+}
+
+// A start: the splash, and a message window or none. Each in a fresh process, as the program
+// starts, since only the first release frees all.
+TEST(FontReleaseTest, TheSplashRunsInAFreshProcess)
+{
+    for (const char* test : {"AQuietStartKeepsNoFontAfterTheSplash",
+                             "AMessageWindowAfterTheSplashTakesAllFontsAlong"}) {
+        const auto result = kalvora::test::RunCommand(
+            "/proc/self/exe", {std::string("--gtest_filter=FontReleaseSplashChild.") + test},
+            {std::string(kChildVariable) + "=1"});
+        EXPECT_EQ(result.status, 0) << test << result.out << result.err;
+        EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("SKIPPED"), std::string::npos) << result.out;
+    }
+}
+
+using FontReleaseSplashChild = FontReleaseChild;
+
+TEST_F(FontReleaseSplashChild, AQuietStartKeepsNoFontAfterTheSplash)
+{
+    MainForm form;
+    form.ShowSplash(0, 200);
+    EXPECT_TRUE(QTest::qWaitFor([] { return MappedFontFiles().empty(); }, 5000));
+}
+
+TEST_F(FontReleaseSplashChild, AMessageWindowAfterTheSplashTakesAllFontsAlong)
+{
+    MainForm form;
+    OpenWindowFlags flags;
+    SystemRecord system;
+    QtUi ui(flags, [&system]() -> const SystemRecord& { return system; });
+    form.ShowSplash(0, 200);
+    ui.ShowMessage("ご利用ありがとうございます。");
+    ASSERT_NE(ui.Messages(), nullptr);
+    ui.Messages()->grab();
+    QTest::qWait(100);
     ui.Messages()->grab();
     ASSERT_FALSE(MappedFontFiles().empty());
 

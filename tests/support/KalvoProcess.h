@@ -30,6 +30,7 @@ public:
     int WaitExit(int seconds);
 
     std::string Journal() const;
+    pid_t Pid() const { return m_pid; }
 
 private:
     std::string m_journal;
