@@ -58,7 +58,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries come from dpkg-shlibdeps; these are loaded at run time, not linked: the Japanese
 # button texts of Qt and a Japanese font (without one every glyph is a blank box).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic")
+# libcrypto is opened at run time (the password digest), so shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic, libssl3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")
 
 include(CPack)

@@ -71,7 +71,7 @@ gzip -t "$work/root/usr/share/man/man1/kalvo.1.gz" "$work/root/usr/share/man/man
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "Description"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libsqlite3-0 libssl3 \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libsqlite3-0 libssl3 \
               qt6-translations-l10n fonts-ipafont-gothic; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
