@@ -52,7 +52,7 @@ bool HaveTools(const std::vector<std::string>& programs)
 PrivateSession::PrivateSession()
 {
     ::mkdir((m_folder / "runtime").c_str(), 0700);
-    WriteBytes(m_folder / "lsan.supp", "leak:libdbus-1.so\n");
+    WriteBytes(m_folder / "lsan.supp", "leak:libdbus-1.so\nleak:libfontconfig.so\n");
     if (!HaveTools({"Xvfb"}))
         return;
     // The server picks a free display itself and tells its number on standard output.

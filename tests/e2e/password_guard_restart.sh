@@ -79,7 +79,7 @@ HOME="$work/user" icewm >"$work/icewm.log" 2>&1 &
 pids+=($!)
 wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
     fail "icewm shows no notification area"
-echo "leak:libdbus-1.so" >"$work/lsan.supp"
+printf "leak:libdbus-1.so\nleak:libfontconfig.so\n" >"$work/lsan.supp"
 
 kalvo_pid=
 run=0

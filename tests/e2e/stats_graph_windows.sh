@@ -92,7 +92,7 @@ pids+=($!)
 wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
     fail "icewm shows no notification area"
 
-echo "leak:libdbus-1.so" >"$work/lsan.supp"
+printf "leak:libdbus-1.so\nleak:libfontconfig.so\n" >"$work/lsan.supp"
 HOME="$work/user" KALVORA_HOME="$work/home/" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_SCALE_FACTOR="$scale" \
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
     "$kalvo" >"$work/journal" 2>"$work/errors" &

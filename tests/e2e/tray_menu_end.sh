@@ -74,9 +74,9 @@ pids+=($!)
 wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
     fail "icewm shows no notification area"
 
-# On X11 Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is not
-# our leak.
-echo "leak:libdbus-1.so" >"$work/lsan.supp"
+# On X11 Qt loads libdbus, which keeps a buffer to the end, and leaves fontconfig's patterns to
+# the exit; in a sanitizer build neither is our leak.
+printf "leak:libdbus-1.so\nleak:libfontconfig.so\n" >"$work/lsan.supp"
 HOME="$work/user" KALVORA_HOME="$work/home/" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
     "$kalvo" >"$work/journal" 2>"$work/errors" &

@@ -71,7 +71,7 @@ PrivateDesktop::PrivateDesktop(Manager manager)
 {
     // On xcb Qt loads libdbus, which keeps a buffer to the end; in a sanitizer build that is
     // not our leak.
-    WriteBytes(m_home / "lsan.supp", "leak:libdbus-1.so\n");
+    WriteBytes(m_home / "lsan.supp", "leak:libdbus-1.so\nleak:libfontconfig.so\n");
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xwininfo"})
         if (!IsExecutable(tool)) {
             m_problem = std::string(tool) + " is not installed";
