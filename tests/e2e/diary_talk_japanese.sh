@@ -100,8 +100,9 @@ window_named() {
     done
     return 1
 }
+# Keeps the window found in `found`: a second search under load may miss a window being mapped.
 has_window() {
-    window_named "$1" >/dev/null
+    found=$(window_named "$1")
 }
 
 icon=
@@ -177,7 +178,7 @@ today=$(date +%Y%m%d)
 # The diary: opened on today, every key saved, a line break stored as CR LF.
 choose_tool 0
 wait_for 10 has_window 日記をつける || fail "日記をつける did not open the diary"
-diary=$(window_named 日記をつける)
+diary=$found
 want=$'今日は晴れ。\r\nab'
 type_until '[ "$(stored "$diaries" "$today" 2>/dev/null)" = "$want" ]' "$diary" \
     "<SelectAll>" "今日は晴れ。" "<Return>" "ab"
@@ -189,7 +190,7 @@ shot diary
 # ツール holds 日記をつける, 計算機, ピヨと話す, … in this order.
 choose_tool 2
 wait_for 10 has_window ピヨとお話し || fail "ピヨと話す did not open the talk window"
-talk=$(window_named ピヨとお話し)
+talk=$found
 log="$work/home/LogFile.log"
 dumped() {
     [ -f "$log" ] && iconv -f CP932 -t UTF-8 "$log" | grep -q '９５レジストリ参照のシステム設定です'
@@ -206,7 +207,7 @@ shot talk
 # An unknown sentence opens the word-list editor with it; the answer taught is stored.
 type_until 'has_window "「ピヨ」 カスタマイズ"' "$talk" "ピヨの好物は" "<Return>" ||
     fail "an unknown sentence opened no editor"
-editor=$(window_named "「ピヨ」 カスタマイズ")
+editor=$found
 shot editor
 # The message window closes itself after a second; typing waits for it.
 wait_for 20 eval '! has_window メッセージ'

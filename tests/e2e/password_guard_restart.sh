@@ -95,7 +95,7 @@ start_kalvo() {
     # The start-up messages close by themselves; the start-up system information is closed here.
     wait_for 20 eval '! has_window メッセージ'
     if wait_for 3 has_window "System Infomation"; then
-        close_window "$(window_named "System Infomation")"
+        close_window "$found"
         wait_for 10 eval '! has_window "System Infomation"' ||
             fail "the start-up system information did not close"
     fi
@@ -136,8 +136,9 @@ window_named() {
     done
     return 1
 }
+# Keeps the window found in `found`: a second search under load may miss a window being mapped.
 has_window() {
-    window_named "$1" >/dev/null
+    found=$(window_named "$1")
 }
 # A message box carries the program's name, as does the tray icon.
 message_box() {
@@ -215,7 +216,7 @@ type_password() {
 answer_password_window() {
     wait_for 10 has_window Password || fail "no password window asked ($1)"
     local window
-    window=$(window_named Password)
+    window=$found
     shot "password-$1"
     type_password "$window"
     wait_for 10 eval "! xdotool getwindowname $window >/dev/null 2>&1 || ! visible_windows | grep -qx $window" ||
@@ -226,7 +227,7 @@ answer_password_window() {
 start_kalvo
 choose_user_edit
 wait_for 10 has_window ユーザーエディット || fail "ユーザーエディット did not open the user edit window"
-edit=$(window_named ユーザーエディット)
+edit=$found
 shot user-edit
 # The focus starts on the tab strip; Tab walks パスワードを使う, the eight guards, 更新 and
 # パスワードを変更 in this order. 環境設定 is the fourth guard.
@@ -282,7 +283,7 @@ wait_for 20 eval '! has_window メッセージ'
 choose_setup
 wait_for 10 has_window "Kalvora  Setup" || fail "環境設定 opened no setup dialog once unlocked"
 shot setup-unlocked
-close_window "$(window_named "Kalvora  Setup")"
+close_window "$found"
 wait_for 10 eval '! has_window "Kalvora  Setup"' || fail "the setup dialog did not close"
 end_kalvo
 

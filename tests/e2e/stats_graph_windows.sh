@@ -135,6 +135,17 @@ window_titled() {
     done
     return 1
 }
+find_titled() {
+    window=$(window_titled "$1")
+}
+activate() {
+    xdotool windowactivate --sync "$1" 2>/dev/null &&
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+# Looks the window up again each time, so that a window mapped anew is still found.
+shows_caption() {
+    find_titled "$1" && [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1 - [$2]" ]
+}
 has_window() {
     window_named "$1" >/dev/null
 }
@@ -203,14 +214,15 @@ check_window() {
     local steps=$1 name=$2 title=$3 caption=$4
     shift 4
     choose_analysis "$steps"
-    wait_for 15 window_titled "$title" >/dev/null || fail "$title did not open"
-    local window
-    window=$(window_titled "$title")
-    xdotool windowactivate --sync "$window" 2>/dev/null
+    # The window is found and kept in one step: under load it may be mapped again while it
+    # settles, and a second search could then come back empty.
+    window=
+    wait_for 15 find_titled "$title" || fail "$title did not open"
+    wait_for 10 activate "$window" || fail "$title could not be activated"
     sleep 0.3
     xdotool key --clearmodifiers Up
-    wait_for 10 eval '[ "$(xdotool getwindowname "$window")" = "$title - [$caption]" ]' ||
-        fail "$title shows '$(xdotool getwindowname "$window")', not [$caption]"
+    wait_for 10 shows_caption "$title" "$caption" ||
+        fail "$title shows '$(xdotool getwindowname "$window" 2>/dev/null)', not [$caption]"
     "$kalvoctl" --home "$work/home/" graph "$@" --scale "$scale" --out "$work/want-$name.png" ||
         fail "kalvoctl graph $* failed"
     sleep 0.3
