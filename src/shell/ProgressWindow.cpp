@@ -1,5 +1,6 @@
 #include "shell/ProgressWindow.h"
 
+#include "platform/qt/WindowWithdrawal.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowRegistry.h"
 #include "ui_ProgressWindow.h"
@@ -7,6 +8,7 @@
 #include <QCloseEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace kalvora {
@@ -182,8 +184,10 @@ void ProgressStages::Close()
         m_window = nullptr;
     }
     for (const QPointer<QWidget>& owner : m_hiddenOwners)
-        if (owner != nullptr)
+        if (owner != nullptr) {
+            WaitUntilWithdrawn(*owner, std::chrono::milliseconds(500));
             owner->show();
+        }
     m_hiddenOwners.clear();
     m_level = 0;
     m_shown = false;
