@@ -12,13 +12,8 @@ kalvo=${1:?usage: password_guard_restart.sh KALVO [KALVOCTL]}
 kalvoctl=${2:-${kalvo%/*}/kalvoctl}
 shots=${KALVORA_SHOTS:-}
 
-for tool in Xvfb icewm xdotool xwininfo od; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (packages xvfb, icewm, xdotool, x11-utils)"
-        exit 77
-    fi
-done
-command -v import >/dev/null 2>&1 || shots=
+. "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+e2e_require od
 
 # The password 4711-2583: its halves, the number and the number's four bytes as stored in the
 # clear (87 e1 ce 02, little-endian).
@@ -27,69 +22,13 @@ second_half=2583
 clear_number=47112583
 clear_bytes=" 87 e1 ce 02"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for part in journal errors; do
-        for file in "$work/$part".*; do
-            [ -f "$file" ] || continue
-            echo "--- ${file##*/}"
-            cat "$file"
-        done
-    done
-    exit 1
-}
-
-wait_for() {
-    local seconds=$1
-    shift
-    for ((n = 0; n < seconds * 5; n++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-shot() {
-    [ -n "$shots" ] || return 0
-    mkdir -p "$shots"
-    import -window root "$shots/$1.png" 2>/dev/null || echo "note: screenshot $1 failed"
-}
-
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 10 test -s "$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/displayfd")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-mkdir -p "$work/user" "$work/home"
-HOME="$work/user" icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
-    fail "icewm shows no notification area"
-printf "leak:libdbus-1.so\nleak:libfontconfig.so\n" >"$work/lsan.supp"
+start_desktop
 
 kalvo_pid=
 run=0
 start_kalvo() {
     run=$((run + 1))
-    HOME="$work/user" KALVORA_HOME="$work/home/" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-        LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
-        "$kalvo" >"$work/journal.$run" 2>"$work/errors.$run" &
-    kalvo_pid=$!
-    pids+=($kalvo_pid)
+    start_recorder ".$run"
     icon=
     wait_for 30 find_icon || fail "no tray icon appeared (run $run)"
     # The start-up messages close by themselves; the start-up system information is closed here.
@@ -112,34 +51,6 @@ end_kalvo() {
     [ "$completed" = True ] || fail "PublicSystem Completed is '$completed' after run $run"
 }
 
-visible_windows() {
-    xdotool search --onlyvisible --pid "$kalvo_pid" 2>/dev/null
-}
-find_icon() {
-    local w
-    for w in $(visible_windows); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q -E 'Width: (1[6-9]|2[0-9]|3[0-2])$'; then
-            icon=$w
-            return 0
-        fi
-    done
-    return 1
-}
-# Names are compared in the shell: xdotool's patterns are no help with Japanese text.
-window_named() {
-    local w
-    for w in $(visible_windows); do
-        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-# Keeps the window found in `found`: a second search under load may miss a window being mapped.
-has_window() {
-    found=$(window_named "$1")
-}
 # A message box carries the program's name, as does the tray icon.
 message_box() {
     local w
@@ -153,11 +64,6 @@ message_box() {
 }
 has_box() {
     message_box >/dev/null
-}
-close_window() {
-    xdotool windowactivate --sync "$1" 2>/dev/null
-    sleep 0.3
-    xdotool key --clearmodifiers Escape
 }
 # Brings the window forward and presses each key given.
 keys_to() {
@@ -175,25 +81,17 @@ keys_to() {
 # The command menu: data, ツール, セットアップ, パスワード, ヘルプ, then 終了. `first` Downs
 # reach an item of the menu; `rest` more Downs within its submenu, if any; then Return.
 choose() {
-    local first=$1 rest=${2:-} before
-    before=$(visible_windows | sort)
-    eval "$(xdotool getwindowgeometry --shell "$icon")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-    wait_for 10 eval '[ -n "$(comm -13 <(echo "$before") <(visible_windows | sort))" ]' ||
-        fail "the right button opened no menu"
-    sleep 0.3
+    local first=$1 rest=${2:-} keys=()
     for ((s = 0; s < first; s++)); do
-        xdotool key Down
+        keys+=(Down)
     done
     if [ -n "$rest" ]; then
-        xdotool key Right
-        sleep 0.2
+        keys+=(Right)
         for ((s = 0; s < rest; s++)); do
-            xdotool key Down
+            keys+=(Down)
         done
     fi
-    sleep 0.2
-    xdotool key Return
+    choose_from_menu "${keys[@]}"
 }
 # セットアップ holds 環境設定, システムエディット, ユーザーエディット, メンテナンス; a disabled
 # item (メンテナンス, for now) is passed over by the keyboard.
