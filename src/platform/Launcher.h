@@ -12,6 +12,9 @@ class Launcher {
 public:
     virtual ~Launcher() = default;
     virtual Status Open(const std::string& path) = 0;
+    // Always the default application, never run: a document copied from a Windows disk often
+    // carries the executable bit.
+    virtual Status OpenDocument(const std::string& path) = 0;
 };
 
 } // namespace kalvora

@@ -209,7 +209,7 @@ void CommandMenu::Help()
         notFound(m_help.expected);
         return;
     }
-    const Status opened = m_launcher.Open(*m_help.found);
+    const Status opened = m_launcher.OpenDocument(*m_help.found);
     if (opened)
         return;
     // Found at start but gone since.

@@ -141,6 +141,26 @@ TEST(PlatformLauncher, EverythingElseGoesToTheDesktop)
     EXPECT_FALSE(Exists(folder / "started"));
 }
 
+TEST(PlatformLauncher, ADocumentIsNeverRunEvenWhenExecutable)
+{
+    TempFolder folder;
+    // Files copied from a Windows disk often carry the executable bit.
+    const std::string page = folder / "Kalvo.html";
+    MakeFile(page, kNoteArguments, 0755);
+    DesktopStandIn desktop;
+
+    const auto opened = QtLauncher().OpenDocument(page);
+    ASSERT_TRUE(opened.has_value()) << opened.error().description;
+    ASSERT_EQ(desktop.opened.size(), 1U);
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(page)));
+    QTest::qWait(200);
+    EXPECT_FALSE(Exists(folder / "started"));
+
+    const auto missing = QtLauncher().OpenDocument(folder / "gone.html");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().code, ENOENT);
+}
+
 TEST(PlatformLauncher, MissingFilesAreErrors)
 {
     TempFolder folder;

@@ -286,7 +286,9 @@ TEST_F(MenuCommandTest, VersionLinesStayUntilClosedByHand)
 TEST_F(MenuCommandTest, HelpOpensTheDocumentWithTheDefaultViewer)
 {
     EXPECT_TRUE(menu->Run(QStringLiteral("mHelp")));
-    EXPECT_EQ(launcher.opened, (std::vector<std::string>{*help.found}));
+    // Opened as a document: never run, whatever its mode.
+    EXPECT_EQ(launcher.documents, (std::vector<std::string>{*help.found}));
+    EXPECT_TRUE(launcher.opened.empty());
     EXPECT_TRUE(ui.messages.empty());
 
     // A viewer that cannot be started is told in a box naming the file, not in the message
@@ -331,7 +333,7 @@ TEST_F(MenuCommandTest, MissingHelpNamesTheFileLookedFor)
     help = HelpLocation{std::nullopt, "/usr/local/share/kalvora/Kalvo.html"};
     Make();
     EXPECT_TRUE(menu->Run(QStringLiteral("mHelp")));
-    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(launcher.documents.empty());
     EXPECT_EQ(ui.messages, (Lines{"", "｢/usr/local/share/kalvora/Kalvo.html｣が発見できません。"
                                       "再解凍などでファイルを復活させてください。"}));
 }

@@ -61,8 +61,16 @@ public:
             return std::unexpected(*error);
         return {};
     }
+    Status OpenDocument(const std::string& path) override
+    {
+        documents.push_back(path);
+        if (error)
+            return std::unexpected(*error);
+        return {};
+    }
 
     std::vector<std::string> opened;
+    std::vector<std::string> documents;
     std::optional<Error> error;
 };
 

@@ -9,6 +9,7 @@ namespace kalvora {
 class QtLauncher final : public Launcher {
 public:
     Status Open(const std::string& path) override;
+    Status OpenDocument(const std::string& path) override;
 };
 
 Launcher& DesktopLauncher();
