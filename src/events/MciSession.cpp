@@ -131,6 +131,12 @@ std::uint32_t MciSession::Ask(const std::string& line, std::string* text, int ti
     return code;
 }
 
+void MciSession::HelperDied()
+{
+    m_devices.clear();
+    ReportOnce(MciError::Driver);
+}
+
 void MciSession::PlayOnce(const std::string& path)
 {
     (void)Ask("ONCE " + EncodeField(path), nullptr);

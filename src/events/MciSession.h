@@ -28,6 +28,9 @@ public:
     // A wave file played to its end, with no device and nothing to stop.
     void PlayOnce(const std::string& path);
 
+    // The helper ended on its own: its devices are gone, and the user hears of it once.
+    void HelperDied();
+
     // Whether an alias is open (aliases compare without regard to case).
     bool IsOpen(const std::string& alias) const;
 

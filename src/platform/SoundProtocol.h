@@ -15,6 +15,20 @@ namespace kalvora {
 // Answers: "OK", "OK <text>" or "ERR <code>" with a multimedia error code. A position or a
 // path that is absent is "-"; a path is percent-encoded so that it stays one field.
 std::string EncodeField(std::string_view text);
+
+// The codes the helper answers with: those of the multimedia command-string interface.
+namespace SoundCode {
+inline constexpr std::uint32_t UnrecognizedCommand = 261;
+inline constexpr std::uint32_t InvalidDeviceName = 263;
+inline constexpr std::uint32_t CannotLoadDriver = 266; // also: no synthesiser or soundfont
+inline constexpr std::uint32_t UnsupportedFunction = 274;
+inline constexpr std::uint32_t FileNotFound = 275;
+inline constexpr std::uint32_t DeviceNotReady = 276; // no disc, no drive
+inline constexpr std::uint32_t Driver = 278;
+inline constexpr std::uint32_t OutOfRange = 282;
+inline constexpr std::uint32_t InvalidFile = 296;
+inline constexpr std::uint32_t NoAudioOutput = 512; // no sound server or output device
+} // namespace SoundCode
 std::string DecodeField(std::string_view field);
 std::vector<std::string> SplitFields(std::string_view line);
 

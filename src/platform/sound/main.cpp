@@ -1,0 +1,19 @@
+// kalvo-sound: plays the recorder's multimedia devices in a process of their own, so that the
+// media stack's memory and its failures stay out of the recorder.
+#include "platform/sound/HelperServer.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    const char* linger = std::getenv("KALVORA_SOUND_LINGER_MS");
+    kalvora::HelperServer server(linger ? std::atoi(linger) : 2000);
+    QObject::connect(&server, &kalvora::HelperServer::Done, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    return app.exec();
+}
