@@ -144,6 +144,41 @@ void EventTable::Delete(const std::string& key)
         (void)m_store.DeleteValues(Section(leaf), key);
 }
 
+NumberBoxText RewriteNumberBox(const std::string& typed, int min, int max)
+{
+    long long value = 0;
+    for (const char c : typed) {
+        if (c < '0' || c > '9')
+            continue;
+        value = std::min<long long>(value * 10 + (c - '0'), 1000000000LL);
+    }
+    if (value > max)
+        return {std::to_string(max), max};
+    const int shown = static_cast<int>(value);
+    return {std::to_string(shown), shown >= min ? std::optional<int>(shown) : std::nullopt};
+}
+
+std::vector<std::string> ChooserFilters(const std::string& filters)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (!filters.empty() && start <= filters.size()) {
+        const auto bar = filters.find('|', start);
+        parts.push_back(filters.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        std::replace(patterns.begin(), patterns.end(), ';', ' ');
+        out.push_back(parts[i] + " (" + patterns + ")");
+    }
+    out.emplace_back("全てのファイル(*.*) (*)");
+    return out;
+}
+
 std::string MessageToStored(const std::string& shown)
 {
     std::string stored;

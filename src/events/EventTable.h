@@ -67,6 +67,19 @@ private:
     std::string m_prefix;
 };
 
+// A number box after a key: the typed digits rewritten as their value, the maximum when above
+// it; `scroll` is the value for the box's scroll bar when it lies within the bar's range.
+struct NumberBoxText {
+    std::string text;
+    std::optional<int> scroll;
+};
+NumberBoxText RewriteNumberBox(const std::string& typed, int min, int max);
+
+// The open-file chooser's filters ("Wave Files(*.wav)|*.wav|…") in the form of a Qt file
+// dialog ("Wave Files(*.wav) (*.wav)"), ending with every file: "全てのファイル(*.*)" must match
+// names without a dot too, as it did.
+std::vector<std::string> ChooserFilters(const std::string& filters);
+
 // The editor's text boxes hold LF; the store holds CR LF.
 std::string MessageToStored(const std::string& shown);
 std::string MessageFromStored(const std::string& stored);

@@ -91,6 +91,35 @@ TEST(EventMessage, LineBreaksAreStoredAsCrLfAndComeBackExactly)
     EXPECT_EQ(MessageToStored(MessageFromStored(def)), def);
 }
 
+TEST(EventEditor, NumberBoxesKeepDigitsAndTheirRange)
+{
+    struct Case {
+        const char* typed;
+        int min, max;
+        const char* text;
+        std::optional<int> scroll;
+    } cases[] = {
+        {"07", 0, 23, "7", 7},          {"99", 0, 23, "23", 23},
+        {"", 1, 99, "0", std::nullopt}, {"0", 1, 50, "0", std::nullopt},
+        {"1a2", 1, 99, "12", 12},       {"99999999999999", 1, 50, "50", 50},
+    };
+    for (const Case& c : cases) {
+        const NumberBoxText box = RewriteNumberBox(c.typed, c.min, c.max);
+        EXPECT_EQ(box.text, c.text) << c.typed;
+        EXPECT_EQ(box.scroll, c.scroll) << c.typed;
+    }
+}
+
+TEST(EventEditor, ChooserFiltersInTheFormOfAQtDialog)
+{
+    EXPECT_EQ(ChooserFilters("MCI Files(*.wav & *.mid)|*.wav;*.mid|Wave Files(*.wav)|*.wav|"
+                             "MIDI Files(*.mid)|*.mid"),
+              (std::vector<std::string>{"MCI Files(*.wav & *.mid) (*.wav *.mid)",
+                                        "Wave Files(*.wav) (*.wav)", "MIDI Files(*.mid) (*.mid)",
+                                        "全てのファイル(*.*) (*)"}));
+    EXPECT_EQ(ChooserFilters(""), (std::vector<std::string>{"全てのファイル(*.*) (*)"}));
+}
+
 class EventTableTest : public ::testing::Test {
 protected:
     TempFolder home;
