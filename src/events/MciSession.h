@@ -34,7 +34,7 @@ public:
     // Whether an alias is open (aliases compare without regard to case).
     bool IsOpen(const std::string& alias) const;
 
-    static constexpr int kAnswerMs = 800;
+    static constexpr int kAnswerMs = 900;
     static constexpr int kWaitMs = 900;
 
 private:

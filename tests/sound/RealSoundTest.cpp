@@ -1,4 +1,5 @@
 // Each device played for real through the helper into a private sound server, and measured.
+#include "events/MciErrors.h"
 #include "events/MciSession.h"
 #include "events/MciSoundPlayer.h"
 #include "events/TimeEvents.h"
@@ -209,6 +210,31 @@ TEST_F(RealSound, AMidiFilePlaysAndNothingIsLeftRunningOnceItEnds)
     QTest::qWait(1500);
     EXPECT_LT(CpuSeconds() - before, 0.2);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST(SoundHelper, WithoutASoundServerItIsToldOnceAndNothingPlaysOrPolls)
+{
+    TempFolder folder;
+    WriteBytes(folder / "tone.wav", Wave(1));
+    WriteBytes(folder / "song.mid", Midi());
+    ::setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + (folder / "no-server")).c_str(), 1);
+    std::vector<std::string> reports;
+    SoundHelperLink link{QStringLiteral(KALVO_SOUND_PATH), [] {}};
+    MciSession session{link, [&](const std::string& text) { reports.push_back(text); }};
+    std::unique_ptr<MciSoundPlayer> player;
+    QtTimerService timers{[&](int timer) { player->Elapse(timer); }};
+    player = std::make_unique<MciSoundPlayer>(
+        session, timers, [&](const std::string& path) { session.PlayOnce(path); }, [](int) {});
+    PlayEventSound(*player, "Wave 002 " + (folder / "tone.wav"));
+    PlayEventSound(*player, "MIDI 000 " + (folder / "song.mid"));
+    // The MIDI poll finds no device and stops at its first tick instead of asking for ever.
+    for (int i = 0; i < 500 && player->TimerEnabled(MciSoundPlayer::kMidi); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(player->TimerEnabled(MciSoundPlayer::kMidi));
+    EXPECT_FALSE(session.IsOpen("wave"));
+    EXPECT_FALSE(session.IsOpen("midi"));
+    EXPECT_EQ(reports, (std::vector<std::string>{MciErrorText(MciError::NoAudioOutput)}));
 }
 
 TEST(SoundHelper, AHelperThatCannotStartOrDiesIsOneReport)
