@@ -309,9 +309,13 @@ std::uint32_t MciSession::OnDevice(const std::string& verb, const std::string& a
         return code;
     // "wait" holds the caller until the play ends, but never past the time-out.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until) {
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
         std::string mode;
-        if (Ask("STATUS " + target + " mode", &mode) != MciError::None || mode != "playing")
+        if (Ask("STATUS " + target + " mode", &mode, static_cast<int>(left.count()) + 1) !=
+                MciError::None ||
+            mode != "playing")
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -80,6 +80,16 @@ void ToolWindows::Install(CommandMenu& menu)
         sysInfo->reopen = [this](const std::any&) { ShowSysInfo(); };
         m_windows.RegisterGeneralWindow(std::move(*sysInfo));
     }
+    // The event editor too; what was typed but not stored goes, as on any close.
+    if (auto timer = GeneralWindowLines(WindowFlag::Timer)) {
+        timer->saveState = [] { return std::any(); };
+        timer->close = [this] {
+            if (m_timer)
+                m_timer->close();
+        };
+        timer->reopen = [this](const std::any&) { ShowTimerWindow(); };
+        m_windows.RegisterGeneralWindow(std::move(*timer));
+    }
 }
 
 bool ToolWindows::Raise(QWidget* window)
