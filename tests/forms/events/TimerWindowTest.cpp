@@ -280,6 +280,13 @@ TEST_F(TimerWindowTest, Screenshots)
         QTest::qWait(200);
         EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/timer-%1.png").arg(row)));
     }
+    std::unique_ptr<QFileDialog> chooser(MakeFileChooser(
+        window.get(), QStringLiteral("再生されるファイルの指定"),
+        "MCI Files(*.wav & *.mid)|*.wav;*.mid|Wave Files(*.wav)|*.wav|MIDI Files(*.mid)|*.mid",
+        QString::fromStdString(home / "Registry.db")));
+    chooser->show();
+    QTest::qWait(500);
+    EXPECT_TRUE(chooser->grab().save(shots + QStringLiteral("/timer-chooser.png")));
 }
 
 } // namespace
