@@ -7,6 +7,14 @@
 #include <csignal>
 #include <cstdlib>
 
+// Qt's PulseAudio back-end leaves a few of libpulse's blocks at exit, past our reach; the
+// sanitizer build is told so instead of failing the helper's exit.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\n";
+}
+
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
