@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(server.StartCapture());
     }
 
-    // Plays until the recording has sounded and then stayed quiet for half a second.
+    // Plays until the recording has sounded and then stayed quiet for a second.
     SoundSpan PlayedSpan(double level)
     {
         SoundSpan span;
@@ -105,7 +105,7 @@ protected:
             const auto samples = server.Samples();
             span = MeasureSound(samples, level);
             const double recorded = double(samples.size()) / 2 / kRate;
-            if (span.firstSecond >= 0 && recorded - span.lastSecond > 0.5)
+            if (span.firstSecond >= 0 && recorded - span.lastSecond > 1.0)
                 break;
         }
         captured = server.Samples();

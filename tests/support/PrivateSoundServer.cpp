@@ -66,11 +66,16 @@ PrivateSoundServer::PrivateSoundServer()
             return;
         }
     ::chmod(m_dir.Path().c_str(), 0700);
-    m_server = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-                      "--disable-shm=yes", "--use-pid-file=no", "-L",
-                      "module-native-protocol-unix auth-anonymous=1", "-L",
-                      "module-null-sink sink_name=kv_null rate=44100 channels=2"},
-                     Environment(), "/dev/null", "/dev/null");
+    m_server = Spawn(
+        {"/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=yes",
+         "--use-pid-file=no", "-L", "module-native-protocol-unix auth-anonymous=1", "-L",
+         "module-null-sink sink_name=kv_null rate=44100 channels=2"},
+        [this] {
+            auto env = Environment();
+            env.push_back("HOME=" + m_dir.Path()); // its own cookie and state
+            return env;
+        }(),
+        "/dev/null", "/dev/null");
     bool up = false;
     for (int i = 0; i < 1000 && m_server > 0 && !up; ++i) {
         up = RunCommand("/usr/bin/pactl", {"info"}, Environment()).status == 0;
@@ -99,8 +104,8 @@ PrivateSoundServer::~PrivateSoundServer()
 
 std::vector<std::string> PrivateSoundServer::Environment() const
 {
-    return {"XDG_RUNTIME_DIR=" + m_dir.Path(), "PULSE_SERVER=unix:" + m_dir.Path() + "pulse/native",
-            "HOME=" + m_dir.Path()};
+    return {"XDG_RUNTIME_DIR=" + m_dir.Path(),
+            "PULSE_SERVER=unix:" + m_dir.Path() + "pulse/native"};
 }
 
 bool PrivateSoundServer::StartCapture()
