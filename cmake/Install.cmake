@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 set(KALVORA_PROGRAM_DESTINATION bin)
 set(KALVORA_HELP_DESTINATION share/kalvora)
 if(TARGET kalvo)
-  install(TARGETS kalvo RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
+  install(TARGETS kalvo kalvo-sound RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
 endif()
 install(TARGETS kalvoctl RUNTIME DESTINATION ${KALVORA_PROGRAM_DESTINATION})
 install(FILES data/help/Kalvo.html DESTINATION ${KALVORA_HELP_DESTINATION})
@@ -59,7 +59,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # button texts of Qt and a Japanese font (without one every glyph is a blank box).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcrypto is opened at run time (the password digest), so shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic, libssl3")
+# kalvo-sound loads the GStreamer plug-ins for wave files and the soundfont for MIDI at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-ipafont-gothic, libssl3, \
+gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, timgm6mb-soundfont")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")
 
 include(CPack)

@@ -18,6 +18,9 @@ packages=(
   fonts-ipafont-gothic desktop-file-utils libglib2.0-bin
   xvfb xauth icewm openbox xdotool x11-utils imagemagick
   dbus-daemon at-spi2-core
+  qt6-multimedia-dev libfluidsynth-dev libcdio-dev libcdio-paranoia-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good timgm6mb-soundfont
+  pulseaudio pulseaudio-utils sox
 )
 # libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.
 fuzz_packages=(clang-16 libclang-rt-16-dev)

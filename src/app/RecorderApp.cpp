@@ -72,7 +72,7 @@ bool RecorderApp::Start()
     }
     m_settings = std::move(*settings);
     const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
-                                    m_asking,          SystemUserName(), m_sound,
+                                    m_asking,          SystemUserName(), m_sound.Player(),
                                     DesktopLauncher(), RootFreeSpace(),  DesktopActiveWindow()};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     RunState& state = m_recorder->state;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/RecorderSound.h"
 #include "forms/ToolWindows.h"
-#include "platform/qt/BellSoundPlayer.h"
 #include "platform/qt/CloseReasons.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
@@ -59,7 +59,7 @@ private:
     UnattendedUi m_unattended{m_ui};
     bool m_attended;
     Ui& m_asking; // where questions go: the screen, or nobody when there is none
-    BellSoundPlayer m_sound;
+    RecorderSound m_sound{m_ui};
     OpenedSettings m_settings;
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;

@@ -5,6 +5,7 @@
 #include "forms/companion/TalkWindow.h"
 #include "forms/companion/WordListWindow.h"
 #include "forms/diary/DiaryWindow.h"
+#include "forms/events/TimerWindow.h"
 #include "forms/records/SysEditWindow.h"
 #include "forms/stats/CalculatorWindow.h"
 #include "forms/stats/DayGraphWindow.h"
@@ -67,6 +68,7 @@ void ToolWindows::Install(CommandMenu& menu)
     menu.SetAction(QStringLiteral("mPiyoCustom"), [this] { ShowWordListWindow(); });
     menu.SetAction(QStringLiteral("mDiary"), [this] { ShowDiaryWindow(); });
     menu.SetAction(QStringLiteral("mSysEdit"), [this] { ShowSysEditWindow(); });
+    menu.SetAction(QStringLiteral("mTimeEvent"), [this] { ShowTimerWindow(); });
 
     // システム記録 is put away while a system window is open, and comes back after it.
     if (auto sysInfo = GeneralWindowLines(WindowFlag::SysInfo)) {
@@ -77,6 +79,16 @@ void ToolWindows::Install(CommandMenu& menu)
         };
         sysInfo->reopen = [this](const std::any&) { ShowSysInfo(); };
         m_windows.RegisterGeneralWindow(std::move(*sysInfo));
+    }
+    // The event editor too; what was typed but not stored goes, as on any close.
+    if (auto timer = GeneralWindowLines(WindowFlag::Timer)) {
+        timer->saveState = [] { return std::any(); };
+        timer->close = [this] {
+            if (m_timer)
+                m_timer->close();
+        };
+        timer->reopen = [this](const std::any&) { ShowTimerWindow(); };
+        m_windows.RegisterGeneralWindow(std::move(*timer));
     }
 }
 
@@ -238,6 +250,18 @@ void ToolWindows::ShowSysEditWindow()
                                                      r.registry, r.log, m_ui, m_windows, m_host});
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+}
+
+void ToolWindows::ShowTimerWindow()
+{
+    if (Raise(m_timer))
+        return;
+    // The table is the user's own, whatever unit the user measures in.
+    m_timer =
+        new TimerWindow(EventTable(m_recorder.services.store,
+                                   m_recorder.locations.SectionPath("", MeasureKind::Personal)),
+                        m_ui, m_windows.Flags());
+    Show(*m_timer);
 }
 
 } // namespace kalvora

@@ -40,6 +40,8 @@ public:
     WordListWindow* ShowWordListWindow(const QString* sentence = nullptr);
     DiaryWindow* ShowDiaryWindow();
     void ShowSysEditWindow();
+    // タイムイベント設定: one editor; a second command brings it forward.
+    void ShowTimerWindow();
 
     // The tick a window stops while it rewrites what the tick saves.
     void SetMeasurementHost(MeasurementHost* host) { m_host = host; }
@@ -63,6 +65,7 @@ private:
     QPointer<TalkWindow> m_talk;
     QPointer<WordListWindow> m_wordList;
     QPointer<DiaryWindow> m_diary;
+    QPointer<QWidget> m_timer;
     MeasurementHost* m_host = nullptr;
 };
 

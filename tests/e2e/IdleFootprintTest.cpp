@@ -21,5 +21,9 @@ TEST(IdleFootprint, LibrariesForRareWorkAreNotMapped)
     // libcrypto: the password digest. Qt Network: nothing, once the command socket was ours.
     for (const char* library : {"/libcrypto.so", "/libQt6Network.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    // The media stack lives in kalvo-sound, never in the recorder.
+    for (const char* library :
+         {"/libQt6Multimedia.so", "/libfluidsynth.so", "/libcdio.so", "/libgst", "/libpulse.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
     EXPECT_EQ(kalvo.Stop(SIGTERM, 15), 0) << kalvo.Journal();
 }

@@ -45,6 +45,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
 cat >"$work/expected" <<'EOF'
 ./usr/bin/kalvo
+./usr/bin/kalvo-sound
 ./usr/bin/kalvoctl
 ./usr/share/applications/kalvora.desktop
 ./usr/share/icons/hicolor/48x48/apps/kalvora.png
@@ -59,7 +60,7 @@ if dpkg-deb -c "$deb" | awk '{ print $2 }' | grep -qv '^root/root$'; then
 fi
 
 dpkg-deb -x "$deb" "$work/root"
-for program in kalvo kalvoctl; do
+for program in kalvo kalvo-sound kalvoctl; do
   readelf -S "$work/root/usr/bin/$program" | grep -q '\.debug_info' && fail "$program is not stripped"
 done
 desktop-file-validate "$work/root/usr/share/applications/kalvora.desktop" || fail "desktop entry"
@@ -72,7 +73,8 @@ gzip -t "$work/root/usr/share/man/man1/kalvo.1.gz" "$work/root/usr/share/man/man
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libsqlite3-0 libssl3 \
-              qt6-translations-l10n fonts-ipafont-gothic; do
+              qt6-translations-l10n fonts-ipafont-gothic libqt6multimedia6 libfluidsynth3 \
+              libcdio19 gstreamer1.0-plugins-base gstreamer1.0-plugins-good timgm6mb-soundfont; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 

@@ -1,0 +1,179 @@
+#include "platform/sound/HelperServer.h"
+
+#include "platform/SoundProtocol.h"
+#include "platform/sound/CdDevice.h"
+#include "platform/sound/MidiDevice.h"
+#include "platform/sound/WaveDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace kalvora {
+namespace {
+
+void WriteLine(const std::string& line)
+{
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // the recorder is gone; the closed input ends us
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string Answer(std::uint32_t code, const std::string& text = {})
+{
+    if (code != 0)
+        return "ERR " + std::to_string(code);
+    return text.empty() ? "OK" : "OK " + text;
+}
+
+} // namespace
+
+HelperServer::HelperServer(int lingerMs, QObject* parent)
+    : QObject(parent), m_input(STDIN_FILENO, QSocketNotifier::Read)
+{
+    m_linger.setSingleShot(true);
+    m_linger.setInterval(lingerMs);
+    connect(&m_linger, &QTimer::timeout, this, [this] {
+        WriteLine("BYE");
+        emit Done();
+    });
+    connect(&m_input, &QSocketNotifier::activated, this, &HelperServer::ReadInput);
+    m_drive = new CdDevice(this);
+    connect(m_drive, &CdDevice::Ended, this, &HelperServer::CheckIdle);
+    CheckIdle();
+}
+
+void HelperServer::ReadInput()
+{
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        if (n < 0 && errno == EINTR)
+            return;
+        m_input.setEnabled(false);
+        emit Done();
+        return;
+    }
+    m_pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = m_pending.find('\n')) != std::string::npos) {
+        const std::string line = m_pending.substr(0, end);
+        m_pending.erase(0, end + 1);
+        WriteLine(Handle(line));
+    }
+    CheckIdle();
+}
+
+SoundDevice* HelperServer::Find(const std::string& alias)
+{
+    auto it = m_aliases.find(alias);
+    return it == m_aliases.end() ? nullptr : it->second;
+}
+
+std::string HelperServer::Handle(const std::string& line)
+{
+    const std::vector<std::string> f = SplitFields(line);
+    if (f.empty())
+        return Answer(SoundCode::UnrecognizedCommand);
+    const std::string& verb = f[0];
+    m_linger.stop();
+    if (verb == "ONCE" && f.size() == 2) {
+        auto* wave = new WaveDevice(this);
+        const auto code = wave->Open(DecodeField(f[1]));
+        if (code == 0 && wave->Play("milliseconds", "", "") == 0) {
+            m_once.push_back(wave);
+            connect(wave, &WaveDevice::Ended, this, [this, wave] {
+                m_once.erase(std::remove(m_once.begin(), m_once.end(), wave), m_once.end());
+                wave->deleteLater();
+                CheckIdle();
+            });
+            return Answer(0);
+        }
+        delete wave;
+        return Answer(code);
+    }
+    if (f.size() < 2)
+        return Answer(SoundCode::UnrecognizedCommand);
+    const std::string alias = DecodeField(f[1]);
+    if (verb == "OPEN" && f.size() == 4) {
+        if (Find(alias))
+            return Answer(SoundCode::InvalidDeviceName);
+        const std::string& type = f[2];
+        const std::string path = DecodeField(f[3]);
+        if (type == "cdaudio") {
+            const auto code = m_drive->Open(path);
+            if (code == 0)
+                m_aliases[alias] = m_drive;
+            return Answer(code);
+        }
+        std::unique_ptr<SoundDevice> device;
+        if (type == "waveaudio") {
+            auto* wave = new WaveDevice;
+            connect(wave, &WaveDevice::Ended, this, &HelperServer::CheckIdle);
+            device.reset(wave);
+        } else if (type == "sequencer") {
+            auto* midi = new MidiDevice;
+            connect(midi, &MidiDevice::Ended, this, &HelperServer::CheckIdle);
+            device.reset(midi);
+        } else {
+            return Answer(SoundCode::InvalidDeviceName);
+        }
+        const auto code = device->Open(path);
+        if (code != 0)
+            return Answer(code);
+        m_aliases[alias] = device.get();
+        m_devices.push_back(std::move(device));
+        return Answer(0);
+    }
+    SoundDevice* device = Find(alias);
+    if (!device)
+        return Answer(SoundCode::InvalidDeviceName);
+    if (verb == "CLOSE") {
+        m_aliases.erase(alias);
+        if (device != m_drive) {
+            device->Stop();
+            m_devices.erase(std::find_if(m_devices.begin(), m_devices.end(),
+                                         [&](const auto& d) { return d.get() == device; }));
+        }
+        return Answer(0); // a disc plays on, as a drive does
+    }
+    if (verb == "PLAY" && f.size() == 5)
+        return Answer(device->Play(DecodeField(f[2]), DecodeField(f[3]), DecodeField(f[4])));
+    if (verb == "STOP")
+        return Answer(device->Stop());
+    if (verb == "PAUSE")
+        return Answer(device->Pause());
+    if (verb == "RESUME")
+        return Answer(device->Resume());
+    if (verb == "SEEK" && f.size() == 3)
+        return Answer(device->Seek(DecodeField(f[2])));
+    if (verb == "STATUS" && f.size() == 3) {
+        std::string text;
+        const auto code = device->Status(DecodeField(f[2]), text);
+        return Answer(code, text);
+    }
+    return Answer(SoundCode::UnrecognizedCommand);
+}
+
+void HelperServer::CheckIdle()
+{
+    const bool playing =
+        m_drive->Playing() || !m_once.empty() ||
+        std::any_of(m_devices.begin(), m_devices.end(), [](const auto& d) { return d->Playing(); });
+    if (m_aliases.empty() && !playing) {
+        if (!m_linger.isActive())
+            m_linger.start();
+    } else {
+        m_linger.stop();
+    }
+}
+
+} // namespace kalvora
