@@ -124,6 +124,8 @@ TEST_F(Measurement, WakingAsArmedCountsEveryWallClockSecondOnce)
         {1300, 0, 2}, // a stalled loop: the second it slept through comes with this one
         {0, 0, 1},    {3, -3'600'400, 0}, {0, 0, 1},    {2, 0, 1},   {20, 125'700, 0},
         {0, 0, 1},    {7, 0, 1},          {0, -999, 0}, {0, 0, 1},   {0, 0, 1},
+        {3300, 0, 4}, // seconds late: they are booked together and the next wake is aligned
+        {0, 0, 1},    {2, 0, 1},          {0, 0, 1},    {5, 0, 1},   {0, 0, 1},
     };
     int armed = m_tick->NextWakeMs(); // as the start arms it
     ClockMark before = clock.Now();
