@@ -133,13 +133,18 @@ TEST(SysEditWindowTest, DeleteWithNothingSelectedDoesNothing)
 TEST(SysEditWindowTest, ADateOutsideItsBarsAndAnHourWithNoneChosenChangeNothing)
 {
     SysEditWorld w;
-    // Loaded and stored again: the year stays as it was, no record of 1990 appears.
-    test::WriteBytes(w.PersonalFile(), test::PackDayRecords({Day(1985, 5, 8, 100)}));
+    // Loaded after a record of 1996 and stored again: the year stays as it was, no record of
+    // 1990 appears.
+    const std::vector<DayRecord> records = {Day(1996, 5, 8, 100), Day(1985, 5, 8, 100)};
+    test::WriteBytes(w.PersonalFile(), test::PackDayRecords(records));
     auto window = w.Open();
     w.Find<QTabWidget>(*window, "TStrip")->setCurrentIndex(1);
+    auto* list = w.Find<QListWidget>(*window, "lstRecord");
+    list->setCurrentRow(0);
+    list->setCurrentRow(1);
+    EXPECT_EQ(w.Find<QLabel>(*window, "lRecordEdit_0")->text(), QStringLiteral("1985"));
     QTest::mouseClick(w.Find<QPushButton>(*window, "comRecordEdit"), Qt::LeftButton);
-    EXPECT_EQ(test::ReadDayRecords(w.PersonalFile()),
-              (std::vector<DayRecord>{Day(1985, 5, 8, 100)}));
+    EXPECT_EQ(test::ReadDayRecords(w.PersonalFile()), records);
 
     // An empty file: an hour typed while no hour is chosen goes nowhere.
     SysEditWorld empty;
