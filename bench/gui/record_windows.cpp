@@ -25,9 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace kalvora;
 
@@ -114,9 +116,17 @@ struct World {
 };
 
 // The trial check, as the window runs it, and the message window painted once it is done.
+// With argument 1 every line also goes to a journal on /dev/null, as kalvo's standard output.
 void BM_CheckLinesToMessageWindow(benchmark::State& state)
 {
     World world(true);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    Journal journal(null);
+    JournalSink sink;
+    if (state.range(0) == 1)
+        sink = [&journal](std::string_view line) { journal.Write(line); };
+    world.ui = std::make_unique<QtUi>(
+        world.flags, [&world]() -> const SystemRecord& { return world.system; }, sink);
     for (auto _ : state) {
         auto errors = CheckRecordFile(world.Tools(), world.file, true);
         if (!errors || *errors != kRecords)
@@ -126,13 +136,19 @@ void BM_CheckLinesToMessageWindow(benchmark::State& state)
         // A fresh window for the next run, as after the user closed it.
         world.ui.reset();
         world.ui = std::make_unique<QtUi>(
-            world.flags, [&world]() -> const SystemRecord& { return world.system; }, JournalSink{});
+            world.flags, [&world]() -> const SystemRecord& { return world.system; }, sink);
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    world.ui.reset();
+    ::close(null);
     state.counters["lines"] = 2.0 * kRecords + 2;
 }
-BENCHMARK(BM_CheckLinesToMessageWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckLinesToMessageWindow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The tab レコードエディット chosen: the list filled with every record and the last one loaded.
 void BM_EditPageLoad(benchmark::State& state)
