@@ -1,8 +1,13 @@
+#include "platform/FileSystem.h"
+#include "records/RecordMaintenance.h"
 #include "records/RecordOperations.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <stdexcept>
 
 using namespace kalvora;
 
@@ -55,8 +60,47 @@ void Recompute(benchmark::State& state)
         benchmark::DoNotOptimize(SumRecords(records));
 }
 
+// The file's part of every operation: one read of the whole file, and the rewrite through a
+// fresh temporary file, flushed and renamed over it.
+struct RealFile {
+    RealFile()
+    {
+        char pattern[] = "/tmp/kalvora-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        folder = pattern;
+        path = folder + "/Kalvo.KVD";
+        if (!StoreRecords(PosixFiles(), path, History()))
+            throw std::runtime_error("could not write the records");
+    }
+    ~RealFile()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::string folder, path;
+};
+
+void FileRead(benchmark::State& state)
+{
+    RealFile file;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadRecords(PosixFiles(), file.path));
+}
+void FileWrite(benchmark::State& state)
+{
+    RealFile file;
+    const auto records = History();
+    for (auto _ : state) {
+        if (!StoreRecords(PosixFiles(), file.path, records))
+            throw std::runtime_error("write failed");
+    }
+}
+
 } // namespace
 
+BENCHMARK(FileRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Merge)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort)->Unit(benchmark::kMillisecond);
 BENCHMARK(Dispose)->Unit(benchmark::kMillisecond);

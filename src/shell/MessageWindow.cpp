@@ -58,10 +58,20 @@ void MessageWindow::ShowLine(const QString& text, std::optional<int> closeMs)
     m_timClose->stop();
 
     // Every line begins with a line break, so the first line of a fresh window is empty.
-    QPlainTextEdit* box = m_ui->teMSG;
-    box->moveCursor(QTextCursor::End);
-    box->insertPlainText(QLatin1Char('\n') + NormalizeLineEnds(text));
-    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    const QString line = QLatin1Char('\n') + NormalizeLineEnds(text);
+    if (m_burst < kDirectLines && m_pending.isEmpty())
+        InsertAtEnd(line);
+    else
+        m_pending += line;
+    ++m_burst;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_flushQueued = false;
+            m_burst = 0;
+            FlushPending();
+        });
+    }
 
     show();
 
@@ -78,7 +88,24 @@ void MessageWindow::ShowLine(const QString& text, std::optional<int> closeMs)
 
 QString MessageWindow::Text() const
 {
+    FlushPending();
     return m_ui->teMSG->toPlainText();
+}
+
+void MessageWindow::InsertAtEnd(const QString& text) const
+{
+    QPlainTextEdit* box = m_ui->teMSG;
+    box->moveCursor(QTextCursor::End);
+    box->insertPlainText(text);
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+}
+
+void MessageWindow::FlushPending() const
+{
+    if (m_pending.isEmpty())
+        return;
+    InsertAtEnd(m_pending);
+    m_pending.clear();
 }
 
 int MessageWindow::DefaultCloseMs() const

@@ -46,6 +46,8 @@ protected:
 
 private:
     int DefaultCloseMs() const;
+    void InsertAtEnd(const QString& text) const;
+    void FlushPending() const;
     void StopCountdownByHand();
     void CloseTimeUp();
 
@@ -53,6 +55,13 @@ private:
     QTimer* m_timClose;
     OpenWindowFlags& m_flags;
     SystemSource m_system;
+    // The box lays out each insertion by itself, which made a burst of tens of thousands of
+    // lines (the record check) take seconds. The first lines of a burst go in at once; the
+    // rest wait for the event loop, or for Text(), and go in as one insertion.
+    static constexpr int kDirectLines = 64;
+    int m_burst = 0; // lines since the event loop last ran
+    bool m_flushQueued = false;
+    mutable QString m_pending;
 };
 
 } // namespace kalvora

@@ -111,6 +111,7 @@ void ProgressStages::Show(QWidget* owner, const QString& title, bool closeFirst)
     SetTopmost(*m_window);
     m_window->show();
     m_window->RepaintTitle();
+    m_painted.start();
     m_shown = true;
 }
 
@@ -124,7 +125,7 @@ void ProgressStages::BeginStage(const QString& text)
         return;
     label->setText(text);
     m_window->FitToLevel(m_level);
-    label->repaint();
+    Paint(*label);
     m_window->StageBar(m_level)->setEnabled(false);
 }
 
@@ -136,7 +137,7 @@ void ProgressStages::SetStageText(const QString& text)
     if (label == nullptr)
         return;
     label->setText(text);
-    label->repaint();
+    Paint(*label);
     m_window->StageBar(m_level)->setEnabled(false);
 }
 
@@ -191,6 +192,16 @@ void ProgressStages::Close()
     m_hiddenOwners.clear();
     m_level = 0;
     m_shown = false;
+}
+
+void ProgressStages::Paint(QWidget& widget)
+{
+    if (m_painted.isValid() && m_painted.elapsed() < kPaintIntervalMs) {
+        widget.update();
+        return;
+    }
+    widget.repaint();
+    m_painted.start();
 }
 
 QProgressBar* ProgressStages::CurrentBar() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,12 +68,17 @@ public:
 private:
     bool Active() const { return m_shown && m_window != nullptr; }
     QProgressBar* CurrentBar() const;
+    // The task holds the event loop, so a stage is painted at once, but at most every 50 ms:
+    // a quick task's stages cost more to paint than to run. The rest wait for the event loop.
+    void Paint(QWidget& widget);
+    static constexpr qint64 kPaintIntervalMs = 50;
 
     QPointer<ProgressWindow> m_window;
     bool m_shown = false;
     int m_level = 0;
     // Owners hidden while the window stands in for them; only windows that were visible.
     std::vector<QPointer<QWidget>> m_hiddenOwners;
+    QElapsedTimer m_painted; // since the last synchronous paint
 };
 
 } // namespace kalvora

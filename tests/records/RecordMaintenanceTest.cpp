@@ -127,6 +127,57 @@ TEST(RecordMaintenanceTest, AnUnreadableFileIsNeverWrittenAsZeros)
     EXPECT_FALSE(test::HasLine(w.ui.messages, CheckSummary(0)));
 }
 
+// Opening and sizing work, every read fails (a bad sector) and writes would succeed: nothing
+// may be written from what was not read.
+class UnreadableFiles : public test::FaultyFileSystem {
+public:
+    Result<std::unique_ptr<File>> Open(const std::string& p, OpenMode m) override
+    {
+        auto file = FaultyFileSystem::Open(p, m);
+        if (!file)
+            return file;
+        return std::unique_ptr<File>(std::make_unique<Unreadable>(std::move(*file)));
+    }
+
+private:
+    class Unreadable : public File {
+    public:
+        explicit Unreadable(std::unique_ptr<File> inner) : m_inner(std::move(inner)) {}
+        Result<std::string> ReadAt(std::uint64_t, std::size_t) override
+        {
+            return std::unexpected(Error{EIO, "Input/output error"});
+        }
+        Status WriteAt(std::uint64_t o, std::string_view d) override
+        {
+            return m_inner->WriteAt(o, d);
+        }
+        Status Append(std::string_view d) override { return m_inner->Append(d); }
+        Result<std::uint64_t> Size() override { return m_inner->Size(); }
+        FileId Id() const override { return m_inner->Id(); }
+
+    private:
+        std::unique_ptr<File> m_inner;
+    };
+};
+
+TEST(RecordMaintenanceTest, AReadThatFailsWritesNothing)
+{
+    MaintenanceWorld w;
+    w.Put({Day(8, 3000), Day(7, 0), Day(8, 3000)});
+    const std::string before = ReadBytes(w.PersonalFile());
+    UnreadableFiles files;
+    const RecordTools tools{files, w.ui, w.rec().log};
+    const std::string path = w.PersonalFile();
+    EXPECT_FALSE(MergeRecords(tools, path));
+    EXPECT_FALSE(SortRecords(tools, path));
+    EXPECT_FALSE(DisposeRecords(tools, path));
+    EXPECT_FALSE(DeleteRecord(tools, path, 1));
+    EXPECT_FALSE(CheckRecordFile(tools, path));
+    EXPECT_FALSE(Recompute(tools, path, SystemRecord{}, false));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(test::HasLine(w.ui.messages, CheckSummary(0)));
+}
+
 // A rewriter in a child process, killed before the operation the test names: the parent
 // then finds the old file or the new one, never neither and never a mix.
 class KillingFiles : public test::FaultyFileSystem {

@@ -246,5 +246,23 @@ TEST(RecomputeTest, WideSumsHoldTheirFieldsLimits)
     EXPECT_EQ(empty.EndingTimes, 2);
 }
 
+TEST(RecomputeTest, SumsOfALongHistoryDoNotWrap)
+{
+    // 25 000 full days: 2 160 000 000 seconds, past what 32 bits hold. Each day total is
+    // 2 000 000 000 against its 86 400 seconds of hours.
+    DayRecord full = Day(1996, 5, 8, 1);
+    full.Hour.fill(3600);
+    full.Time = 2'000'000'000;
+    const std::vector<DayRecord> records(25'000, full);
+    const RecomputeSums sums = SumRecords(records);
+    EXPECT_EQ(sums.hourTotal, 2'160'000'000);
+    EXPECT_EQ(sums.signedDifference, 25'000 * (2'000'000'000LL - 86'400));
+    EXPECT_EQ(sums.absoluteDifference, sums.signedDifference);
+    EXPECT_EQ(RecomputedSystem(SystemRecord{}, sums).Time, 2147483647);
+    EXPECT_EQ(RecomputeReport(SystemRecord{}, sums),
+              "ｼｽﾃﾑ時間誤差　　(+-)>>-2160000000\nｼｽﾃﾑ起動回数誤差(+-)>>-25000\n"
+              "ﾚｺｰﾄﾞ全体誤差　 (+-)>>49997840000000\nﾚｺｰﾄﾞ部分誤差合計(+)>>49997840000000");
+}
+
 } // namespace
 } // namespace kalvora

@@ -2,6 +2,7 @@
 #include "shell/QtUi.h"
 #include "storage/SystemRecords.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,24 @@ TEST_F(MessageWindowTest, EachLineStartsOnANewLineAndGoesToTheJournal)
     const auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("teMSG"));
     EXPECT_TRUE(box->isReadOnly());
     EXPECT_EQ(QFontInfo(box->font()).family(), QStringLiteral("IPAPGothic"));
+}
+
+// A burst as long as the record check's goes in as a batch: every line, in order, in the box
+// once the event loop runs, and in Text() at once.
+TEST_F(MessageWindowTest, ABurstOfLinesArrivesWholeAndInOrder)
+{
+    QString want;
+    for (int i = 0; i < 500; ++i) {
+        const std::string line = "No." + std::to_string(i + 1) + " のレコードは異常ありません。";
+        ui.ShowMessage(line, 0);
+        want += QLatin1Char('\n') + QString::fromStdString(line);
+    }
+    EXPECT_EQ(Window().Text(), want);
+    ui.ShowMessage("チェックは終了しました。");
+    want += QStringLiteral("\nチェックは終了しました。");
+    QApplication::processEvents();
+    EXPECT_EQ(Text(), want);
+    EXPECT_EQ(journal.size(), 501U);
 }
 
 TEST_F(MessageWindowTest, CloseTimeZeroKeepsTheWindowAndDisablesManualClose)

@@ -88,7 +88,13 @@ SysEditWindow::SysEditWindow(const SysEditServices& services, QWidget* parent)
         connect(m_recordBoxes[i], &QLineEdit::textEdited, this,
                 [this, i] { RecordBoxEdited(static_cast<int>(i)); });
     }
-    m_form->lTryCompute->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Every item has the same form, so the list need not measure each of 32 767 to lay out.
+    m_form->lstRecord->setUniformItemSizes(true);
+    // A font whose half-width kana are half an ideograph wide, so the report's columns line up.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setFamilies(
+        {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), fixed.family()});
+    m_form->lTryCompute->setFont(fixed);
     for (int h = 0; h < 24; ++h)
         m_form->lstRecord2->addItem(QString::asprintf("%02d", h));
     connect(m_form->TStrip, &QTabWidget::currentChanged, this, &SysEditWindow::ChooseTab);
@@ -183,8 +189,11 @@ void SysEditWindow::ReloadRecordList()
         Tell(records.error());
         return;
     }
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(records->size()));
     for (std::size_t i = 0; i < records->size(); ++i)
-        m_form->lstRecord->addItem(ItemText(static_cast<std::int32_t>(i + 1), (*records)[i].Date));
+        items.append(ItemText(static_cast<std::int32_t>(i + 1), (*records)[i].Date));
+    m_form->lstRecord->addItems(items);
     m_buffer.Hour = {};
     m_loaded = false;
     if (m_form->lstRecord->count() > 0) {

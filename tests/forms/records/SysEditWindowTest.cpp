@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace kalvora {
 namespace {
 
@@ -126,6 +128,57 @@ TEST(SysEditWindowTest, DeleteWithNothingSelectedDoesNothing)
     // An hour typed with no record loaded has an hour to go to, and no record is written.
     QTest::keyClicks(w.Find<QLineEdit>(*window, "teRecordEdit_2"), QStringLiteral("5"));
     EXPECT_FALSE(test::Exists(w.PersonalFile()));
+}
+
+TEST(SysEditWindowTest, ADateOutsideItsBarsAndAnHourWithNoneChosenChangeNothing)
+{
+    SysEditWorld w;
+    // Loaded after a record of 1996 and stored again: the year stays as it was, no record of
+    // 1990 appears.
+    const std::vector<DayRecord> records = {Day(1996, 5, 8, 100), Day(1985, 5, 8, 100)};
+    test::WriteBytes(w.PersonalFile(), test::PackDayRecords(records));
+    auto window = w.Open();
+    w.Find<QTabWidget>(*window, "TStrip")->setCurrentIndex(1);
+    auto* list = w.Find<QListWidget>(*window, "lstRecord");
+    list->setCurrentRow(0);
+    list->setCurrentRow(1);
+    EXPECT_EQ(w.Find<QLabel>(*window, "lRecordEdit_0")->text(), QStringLiteral("1985"));
+    QTest::mouseClick(w.Find<QPushButton>(*window, "comRecordEdit"), Qt::LeftButton);
+    EXPECT_EQ(test::ReadDayRecords(w.PersonalFile()), records);
+
+    // An empty file: an hour typed while no hour is chosen goes nowhere.
+    SysEditWorld empty;
+    auto second = empty.Open();
+    empty.Find<QTabWidget>(*second, "TStrip")->setCurrentIndex(1);
+    QTest::keyClicks(empty.Find<QLineEdit>(*second, "teRecordEdit_2"), QStringLiteral("5"));
+    const std::array<int, 3> date = {1996, 5, 8};
+    for (int i = 0; i < 3; ++i)
+        empty.Find<QScrollBar>(*second, ("sRecordEdit_" + std::to_string(i)).c_str())
+            ->setValue(date[static_cast<std::size_t>(i)]);
+    QTest::mouseClick(empty.Find<QPushButton>(*second, "comRecordEdit"), Qt::LeftButton);
+    const auto stored = test::ReadDayRecords(empty.PersonalFile());
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].Date.Year, 1996);
+    EXPECT_EQ(stored[0].Times, 0);
+    EXPECT_EQ(stored[0].Hour, (std::array<std::int16_t, 24>{}));
+}
+
+TEST(SysEditWindowTest, DeletingTodaysRecordReachesTheRecordInMemory)
+{
+    SysEditWorld w;
+    w.state().CurrentDay = Day(2024, 5, 25, 100);
+    test::WriteBytes(w.PersonalFile(),
+                     test::PackDayRecords({Day(1996, 5, 8, 100), w.state().CurrentDay}));
+    auto window = w.Open();
+    w.Find<QTabWidget>(*window, "TStrip")->setCurrentIndex(1);
+    w.Find<QListWidget>(*window, "lstRecord")->setCurrentRow(1);
+    QTest::mouseClick(w.Find<QPushButton>(*window, "comRecordEdit3"), Qt::LeftButton);
+    EXPECT_EQ(test::ReadDayRecords(w.PersonalFile()).size(), 1U);
+    // The tick's next save starts today afresh instead of writing the deleted record back.
+    EXPECT_EQ(w.state().CurrentDay.Time, 0);
+    EXPECT_EQ(w.state().CurrentDay.Hour[9], 0);
+    EXPECT_EQ(w.state().CurrentDay.Date, (ClockMark{2024, 5, 25, 9, 0, 0}));
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"stop", "start"}));
 }
 
 TEST(SysEditWindowTest, DeleteMergeAndRecomputeThroughTheirButtons)
