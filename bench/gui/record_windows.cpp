@@ -52,6 +52,7 @@ struct Quiet final : Clock,
     void StartStopTimer(const std::string&, const std::string&, int) override {}
     void StopStopTimer(const std::string&) override {}
     Status Open(const std::string&) override { return {}; }
+    Status OpenDocument(const std::string&) override { return {}; }
     Result<std::uint64_t> FreeBytes() override { return std::uint64_t{1} << 40; }
     std::string ActiveWindowTitle() override { return "editor"; }
     std::string UserName() override { return "taro"; }
