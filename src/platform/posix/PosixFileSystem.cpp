@@ -238,9 +238,67 @@ public:
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    Result<std::vector<FolderEntry>> ListEntries(const std::string& folder) override
+    {
+        // O_NOFOLLOW: a link standing for the folder is not walked into.
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return LastError();
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            const auto error = LastError();
+            ::close(fd);
+            return error;
+        }
+        std::vector<FolderEntry> entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat st {};
+            FolderEntry item{name, FolderEntry::Kind::Other};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(st.st_mode))
+                    item.kind = FolderEntry::Kind::Link;
+                else if (S_ISDIR(st.st_mode))
+                    item.kind = FolderEntry::Kind::Folder;
+                else if (S_ISREG(st.st_mode))
+                    item.kind = FolderEntry::Kind::File;
+            }
+            entries.push_back(std::move(item));
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        return entries;
+    }
+
+    Status RemoveFolder(const std::string& path) override
+    {
+        std::string p = path;
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return ::unlink(p.c_str()) == 0 ? Status{} : LastError();
+        if (::rmdir(p.c_str()) != 0)
+            return LastError();
+        return {};
+    }
 };
 
 } // namespace
+
+Result<std::vector<FolderEntry>> FileSystem::ListEntries(const std::string&)
+{
+    return std::unexpected(ErrnoError(ENOSYS));
+}
+
+Status FileSystem::RemoveFolder(const std::string&)
+{
+    return std::unexpected(ErrnoError(ENOSYS));
+}
 
 FileSystem& PosixFiles()
 {
