@@ -87,6 +87,10 @@ FileSystem& PosixFiles();
 // Deletes the file, or every file matching a path whose name holds * or ?; ignores every error.
 void DeleteFileQuietly(FileSystem& fs, const std::string& path);
 
+// In a folder with the set-group-ID bit, gives the group read and write on a file of ours that
+// lacks them (files another library created, as SQLite does). Errors are ignored.
+void ShareWithGroup(const std::string& path);
+
 // Folder part and name part of a "/" path ("a/b/c.txt" -> "a/", "c.txt").
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
