@@ -209,8 +209,20 @@ Changed<bool> SeparateUser(GroupServices& s, const std::string& userName)
     std::optional<EntryList> oldEntries;
     std::optional<EntryList> newEntries;
     if (unit.group) {
-        if (!IsSafePathName(*unit.group) || unit.group->empty())
-            return std::unexpected("グループ名 " + *unit.group + " は使えない名前です。");
+        // A group that is gone has nothing left to take the history out of: the user only
+        // becomes personal again.
+        auto number = s.users.FindGroup(*unit.group);
+        if (!number)
+            return std::unexpected(Failed("グループ情報 (Group.sys) を読めません", number.error()));
+        if (*number == 0 || !IsSafePathName(*unit.group) || unit.group->empty()) {
+            UserRecord left = *user;
+            left.AccessMode = 0;
+            left.GroupName.clear();
+            if (auto saved = s.users.SaveUser(left); !saved)
+                return std::unexpected(
+                    Failed("ユーザー情報 (Users.sys) に書き込めません", saved.error()));
+            return false;
+        }
         auto entries = s.users.ReadEntries(EntriesFile(s, *unit.group));
         if (!entries)
             return std::unexpected(

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -133,6 +134,17 @@ TEST_F(MembershipTest, TheLastMemberLeavingRemovesTheGroup)
     ASSERT_TRUE(section);
     EXPECT_FALSE(*section);
     EXPECT_EQ(w.User("A").AccessMode, 0);
+}
+
+TEST_F(MembershipTest, AMemberOfAGroupThatIsGoneCanStillLeave)
+{
+    ASSERT_TRUE(UniteUser(w.services, "B", {"G", std::nullopt}));
+    std::filesystem::remove_all(w.world.home / "Group");
+    std::filesystem::remove(w.world.home / "Group.sys");
+    auto left = SeparateUser(w.services, "B");
+    ASSERT_TRUE(left) << left.error();
+    EXPECT_EQ(w.User("B").AccessMode, 0);
+    EXPECT_FALSE(Exists(w.world.home / "Group/G"));
 }
 
 TEST_F(MembershipTest, ARefusedJoinChangesNothingAndSaysWhy)

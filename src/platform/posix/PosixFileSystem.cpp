@@ -320,11 +320,14 @@ public:
 
 void ShareWithGroup(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    // By path, never by opening it: closing a descriptor of a file would drop the locks SQLite
+    // holds on it in this process.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 0060) == 0060)
         return;
-    FitShared(fd, path);
-    ::close(fd);
+    if (InSharedFolder(path))
+        (void)::chmod(path.c_str(), static_cast<mode_t>((st.st_mode & 07777) | 0060));
 }
 
 Result<std::vector<FolderEntry>> FileSystem::ListEntries(const std::string&)
