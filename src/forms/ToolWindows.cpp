@@ -15,6 +15,7 @@
 #include "forms/stats/YearGraphWindow.h"
 #include "forms/users/UserEditWindow.h"
 #include "platform/Clock.h"
+#include "recorder/Startup.h"
 #include "runtime/Recorder.h"
 #include "shell/CommandMenu.h"
 #include "shell/PasswordWindow.h"
@@ -138,7 +139,11 @@ void ToolWindows::ShowUserEdit()
 {
     if (Raise(m_userEdit))
         return;
-    auto* window = new UserEditWindow(m_recorder.state, m_recorder.users, m_ui, m_windows);
+    Recorder& r = m_recorder;
+    const GroupTabServices groups{GroupServices{r.users, r.registry, r.services.store, r.locations,
+                                                r.services.fs, m_ui, r.log},
+                                  r.services.clock, m_host, [&r] { ReloadUserState(r); }};
+    auto* window = new UserEditWindow(r.state, r.users, m_ui, m_windows, &groups);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_userEdit = window;
     window->show();

@@ -36,6 +36,14 @@ struct FileInfo {
     std::uint64_t size = 0;
 };
 
+// One entry of a folder as the folder itself holds it: a symbolic link is a link, never what
+// it points to.
+struct FolderEntry {
+    enum class Kind { File, Folder, Link, Other };
+    std::string name;
+    Kind kind = Kind::Other;
+};
+
 enum class OpenMode {
     Read,            // the file must exist
     ReadWrite,       // the file must exist
@@ -66,6 +74,11 @@ public:
     // Names (not paths) of the regular files in `folder` matching a pattern with * and ?.
     virtual Result<std::vector<std::string>> List(const std::string& folder,
                                                   const std::string& pattern) = 0;
+    // Every entry of the folder but "." and "..", dot-files included. File systems that do not
+    // need folder walks keep the refusal.
+    virtual Result<std::vector<FolderEntry>> ListEntries(const std::string& folder);
+    // Removes an empty folder (or a symbolic link standing where one was expected).
+    virtual Status RemoveFolder(const std::string& path);
 };
 
 // The real file system of this machine.
@@ -73,6 +86,10 @@ FileSystem& PosixFiles();
 
 // Deletes the file, or every file matching a path whose name holds * or ?; ignores every error.
 void DeleteFileQuietly(FileSystem& fs, const std::string& path);
+
+// In a folder with the set-group-ID bit, gives the group read and write on a file of ours that
+// lacks them (files another library created, as SQLite does). Errors are ignored.
+void ShareWithGroup(const std::string& path);
 
 // Folder part and name part of a "/" path ("a/b/c.txt" -> "a/", "c.txt").
 std::string FolderOf(const std::string& path);

@@ -9,12 +9,26 @@
 
 namespace kalvora {
 
+namespace {
+
+// SQLite makes the store and its journals with its own mode; in a shared folder the group
+// must write them too. The journals take the mode of the store when SQLite makes them anew.
+void ShareStore(const std::string& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        ShareWithGroup(path + suffix);
+}
+
+} // namespace
+
 Result<OpenedSettings> OpenSettings(FileSystem& fs, Clock& clock, const std::string& programFolder)
 {
     const std::string path = programFolder + "Registry.db";
     auto opened = SqliteSettingsStore::Open(path);
-    if (opened)
+    if (opened) {
+        ShareStore(path);
         return OpenedSettings{std::move(*opened), std::nullopt};
+    }
     if (opened.error().code != SQLITE_NOTADB && opened.error().code != SQLITE_CORRUPT)
         return std::unexpected(opened.error());
 
@@ -29,6 +43,7 @@ Result<OpenedSettings> OpenSettings(FileSystem& fs, Clock& clock, const std::str
     auto fresh = SqliteSettingsStore::Open(path);
     if (!fresh)
         return std::unexpected(fresh.error());
+    ShareStore(path);
     return OpenedSettings{std::move(*fresh), aside};
 }
 

@@ -54,6 +54,11 @@ std::optional<Error> FaultyFileSystem::Step(const std::string& path)
         else
             --*m_budget;
     }
+    if (m_once) {
+        if (*m_once == 0)
+            fail = true;
+        --*m_once;
+    }
     if (FailsByPath(path))
         fail = true;
     if (!fail)
@@ -149,6 +154,20 @@ Result<std::vector<std::string>> FaultyFileSystem::List(const std::string& folde
     if (auto e = Step(folder))
         return std::unexpected(*e);
     return m_inner.List(folder, pattern);
+}
+
+Result<std::vector<FolderEntry>> FaultyFileSystem::ListEntries(const std::string& folder)
+{
+    if (auto e = Step(folder))
+        return std::unexpected(*e);
+    return m_inner.ListEntries(folder);
+}
+
+Status FaultyFileSystem::RemoveFolder(const std::string& path)
+{
+    if (auto e = Step(path))
+        return std::unexpected(*e);
+    return m_inner.RemoveFolder(path);
 }
 
 } // namespace kalvora::test

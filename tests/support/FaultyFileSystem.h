@@ -27,8 +27,15 @@ public:
         m_pathPart = std::move(part);
         m_errno = errnum;
     }
+    // Only the (n+1)-th operation from now fails: a passing fault, after which a repair can run.
+    void FailOnly(int n, int errnum = EIO)
+    {
+        m_once = n;
+        m_errno = errnum;
+    }
     void Heal()
     {
+        m_once.reset();
         m_budget.reset();
         m_pathPart.reset();
     }
@@ -51,6 +58,8 @@ public:
     Status Copy(const std::string& from, const std::string& to) override;
     Result<std::vector<std::string>> List(const std::string& folder,
                                           const std::string& pattern) override;
+    Result<std::vector<FolderEntry>> ListEntries(const std::string& folder) override;
+    Status RemoveFolder(const std::string& path) override;
 
 private:
     bool FailsByPath(const std::string& path) const
@@ -60,6 +69,7 @@ private:
 
     FileSystem& m_inner;
     std::optional<int> m_budget;
+    std::optional<int> m_once;
     std::optional<std::string> m_pathPart;
     int m_errno = EIO;
     int m_operations = 0;

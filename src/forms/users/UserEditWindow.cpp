@@ -10,7 +10,8 @@
 namespace kalvora {
 
 UserEditWindow::UserEditWindow(RunState& state, UserFiles& users, Ui& ui,
-                               WindowCoordinator& windows, QWidget* parent)
+                               WindowCoordinator& windows, const GroupTabServices* groups,
+                               QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<::Ui::fUserEdit>()), m_state(state),
       m_windows(windows), m_settings(state, users, ui)
 {
@@ -33,9 +34,14 @@ UserEditWindow::UserEditWindow(RunState& state, UserFiles& users, Ui& ui,
         if (std::find(visible.begin(), visible.end(), tab) == visible.end())
             m_ui->TStrip->removeTab(index);
     }
+    if (groups != nullptr)
+        m_groupTabs = new GroupTabs(*m_ui, *this, state, *groups,
+                                    [this](const std::string& p) { return m_ask(p); });
     connect(m_ui->TStrip, &QTabWidget::currentChanged, this, [this] {
         if (m_ui->TStrip->currentWidget() == m_ui->picFrame_0)
             FillPassWord();
+        else if (m_groupTabs != nullptr)
+            m_groupTabs->FillCurrent();
     });
     connect(m_ui->comUser, &QPushButton::clicked, this, &UserEditWindow::Update);
     connect(m_ui->comUserPassWord, &QPushButton::clicked, this, &UserEditWindow::ChangePassWord);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/users/GroupTabs.h"
 #include "users/UserSettings.h"
 
 #include <QDialog>
@@ -21,13 +22,15 @@ class WindowCoordinator;
 struct RunState;
 
 // fUserEdit: the tabs the user may see; the PassWord tab switches protection and the guards
-// and changes the password through the password window's input mode.
+// and changes the password through the password window's input mode; the group tabs change
+// the measurement mode and administer groups.
 class UserEditWindow : public QDialog {
     Q_OBJECT
 
 public:
+    // Without group services the group tabs show their controls only.
     UserEditWindow(RunState& state, UserFiles& users, Ui& ui, WindowCoordinator& windows,
-                   QWidget* parent = nullptr);
+                   const GroupTabServices* groups = nullptr, QWidget* parent = nullptr);
     ~UserEditWindow() override;
 
     // The password questions; the password window unless a test puts its own.
@@ -45,6 +48,7 @@ private:
     WindowCoordinator& m_windows;
     UserSettings m_settings;
     PasswordQuestion m_ask;
+    GroupTabs* m_groupTabs = nullptr;
     std::array<QCheckBox*, kGuardCount> m_guards{};
     bool m_closed = false;
 };

@@ -36,6 +36,26 @@ Status WriteFully(int fd, std::string_view data, std::optional<std::uint64_t> of
     return {};
 }
 
+// A folder with the set-group-ID bit is shared by the members of its group (a lab or family
+// computer): what we create there must stay readable and writable for them whatever our umask.
+bool InSharedFolder(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    struct stat st {};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & S_ISGID) != 0;
+}
+
+// Gives the group read and write on a file of ours that the umask left without them.
+void FitShared(int fd, const std::string& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0060) == 0060)
+        return;
+    if (InSharedFolder(path))
+        (void)::fchmod(fd, static_cast<mode_t>((st.st_mode & 07777) | 0060));
+}
+
 FileId IdOf(const struct stat& st)
 {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -101,9 +121,12 @@ public:
         case OpenMode::ReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
         case OpenMode::AppendCreate: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
         }
-        const int fd = ::open(path.c_str(), flags, 0644);
+        // The umask decides who else may read and write, as for any program's files.
+        const int fd = ::open(path.c_str(), flags, 0666);
         if (fd < 0)
             return LastError();
+        if ((flags & O_CREAT) != 0)
+            FitShared(fd, path);
         struct stat st {};
         if (fstat(fd, &st) != 0) {
             const int error = errno;
@@ -157,8 +180,12 @@ public:
         std::string p = path;
         while (p.size() > 1 && p.back() == '/')
             p.pop_back();
-        if (::mkdir(p.c_str(), 0755) != 0)
+        if (::mkdir(p.c_str(), 0777) != 0)
             return LastError();
+        // Below a shared folder the set-group-ID bit is inherited; the group also needs to write.
+        struct stat st {};
+        if (InSharedFolder(p) && ::stat(p.c_str(), &st) == 0 && st.st_uid == ::geteuid())
+            (void)::chmod(p.c_str(), static_cast<mode_t>((st.st_mode & 07777) | 02070));
         return {};
     }
 
@@ -177,9 +204,10 @@ public:
     {
         const std::string temp = path + ".tmp~";
         ::unlink(temp.c_str()); // a leftover from an interrupted rewrite
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0)
             return LastError();
+        FitShared(fd, temp);
         auto written = WriteFully(fd, data, std::nullopt);
         if (written && ::fsync(fd) != 0)
             written = LastError();
@@ -238,9 +266,79 @@ public:
         std::sort(names.begin(), names.end());
         return names;
     }
+
+    Result<std::vector<FolderEntry>> ListEntries(const std::string& folder) override
+    {
+        // O_NOFOLLOW: a link standing for the folder is not walked into.
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return LastError();
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            const auto error = LastError();
+            ::close(fd);
+            return error;
+        }
+        std::vector<FolderEntry> entries;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat st {};
+            FolderEntry item{name, FolderEntry::Kind::Other};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(st.st_mode))
+                    item.kind = FolderEntry::Kind::Link;
+                else if (S_ISDIR(st.st_mode))
+                    item.kind = FolderEntry::Kind::Folder;
+                else if (S_ISREG(st.st_mode))
+                    item.kind = FolderEntry::Kind::File;
+            }
+            entries.push_back(std::move(item));
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        return entries;
+    }
+
+    Status RemoveFolder(const std::string& path) override
+    {
+        std::string p = path;
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return ::unlink(p.c_str()) == 0 ? Status{} : LastError();
+        if (::rmdir(p.c_str()) != 0)
+            return LastError();
+        return {};
+    }
 };
 
 } // namespace
+
+void ShareWithGroup(const std::string& path)
+{
+    // By path, never by opening it: closing a descriptor of a file would drop the locks SQLite
+    // holds on it in this process.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 0060) == 0060)
+        return;
+    if (InSharedFolder(path))
+        (void)::chmod(path.c_str(), static_cast<mode_t>((st.st_mode & 07777) | 0060));
+}
+
+Result<std::vector<FolderEntry>> FileSystem::ListEntries(const std::string&)
+{
+    return std::unexpected(ErrnoError(ENOSYS));
+}
+
+Status FileSystem::RemoveFolder(const std::string&)
+{
+    return std::unexpected(ErrnoError(ENOSYS));
+}
 
 FileSystem& PosixFiles()
 {

@@ -18,7 +18,7 @@ Result<SingleInstance> SingleInstance::Claim(const std::string& programFolder)
 
     // Read-only is enough for flock and works on a lock file someone made read-only.
     // O_CLOEXEC: a program we start must not inherit the lock and outlive us holding it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return std::unexpected(ErrnoError(errno));
 
