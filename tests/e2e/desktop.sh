@@ -31,6 +31,10 @@ e2e_require() {
 fail() {
     echo "FAIL: $*"
     local file w
+    # A script may say more about its own state first.
+    if declare -F on_failure >/dev/null; then
+        on_failure
+    fi
     if [ -n "${kalvo_pid:-}" ] && [ -n "${DISPLAY:-}" ]; then
         echo "--- windows shown (active: $(xdotool getactivewindow 2>/dev/null))"
         for w in $(visible_windows); do
@@ -202,8 +206,82 @@ type_until() {
     wait_for 5 eval "$check"
 }
 
+activate() {
+    xdotool windowactivate --sync "$1" 2>/dev/null &&
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+}
+# Brings the window forward and presses each key given.
+keys_to() {
+    local window=$1
+    shift
+    wait_for 10 activate "$window" || fail "$(xdotool getwindowname "$window") could not be activated"
+    sleep 0.3
+    local key
+    for key in "$@"; do
+        xdotool key --clearmodifiers "$key"
+        sleep 0.15
+    done
+}
+
 close_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null
     sleep 0.3
     xdotool key --clearmodifiers Escape
+}
+
+# Numbered runs of the recorder, each with its own journal and errors.
+run=0
+start_kalvo() {
+    run=$((run + 1))
+    start_recorder ".$run"
+    icon=
+    wait_for 30 find_icon || fail "no tray icon appeared (run $run)"
+    # The start-up messages close by themselves; the start-up system information is closed here.
+    wait_for 20 eval '! has_window メッセージ'
+    if wait_for 3 has_window "System Infomation"; then
+        close_window "$found"
+        wait_for 10 eval '! has_window "System Infomation"' ||
+            fail "the start-up system information did not close"
+    fi
+}
+# SIGTERM is the session's end: the recorder closes its day as on 終了.
+end_kalvo() {
+    kill -TERM "$kalvo_pid"
+    wait "$kalvo_pid"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "kalvo ended with status $status (run $run)"
+    local completed
+    completed=$("$kalvoctl" --home "$work/home/" reg get PublicSystem Completed) ||
+        fail "kalvoctl could not read the records"
+    [ "$completed" = True ] || fail "PublicSystem Completed is '$completed' after run $run"
+}
+
+# A message box carries the program's name, as does the tray icon.
+message_box() {
+    local w
+    for w in $(visible_windows); do
+        if [ "$w" != "$icon" ] && [ "$(xdotool getwindowname "$w" 2>/dev/null)" = Kalvora ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+has_box() {
+    message_box >/dev/null
+}
+# The command menu: data, ツール, セットアップ, パスワード, ヘルプ, then 終了. `first` Downs
+# reach an item of the menu; `rest` more Downs within its submenu, if any; then Return.
+choose() {
+    local first=$1 rest=${2:-} keys=()
+    for ((s = 0; s < first; s++)); do
+        keys+=(Down)
+    done
+    if [ -n "$rest" ]; then
+        keys+=(Right)
+        for ((s = 0; s < rest; s++)); do
+            keys+=(Down)
+        done
+    fi
+    choose_from_menu "${keys[@]}"
 }

@@ -56,10 +56,6 @@ window_titled() {
 find_titled() {
     window=$(window_titled "$1")
 }
-activate() {
-    xdotool windowactivate --sync "$1" 2>/dev/null &&
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
-}
 # Looks the window up again each time, so that a window mapped anew is still found.
 shows_caption() {
     find_titled "$1" && [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1 - [$2]" ]

@@ -13,49 +13,11 @@ kalvo=${1:?usage: sysedit_merge_check.sh KALVO [KALVOCTL]}
 kalvoctl=${2:-${kalvo%/*}/kalvoctl}
 shots=${KALVORA_SHOTS:-}
 
-for tool in Xvfb icewm xdotool xwininfo import compare python3 iconv; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (packages xvfb, icewm, xdotool, x11-utils, imagemagick, python3)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
+. "$(dirname "${BASH_SOURCE[0]}")/desktop.sh"
+e2e_require import compare python3 iconv
+on_failure() {
     echo "--- records"
     records 2>&1
-    echo "--- journal"
-    cat "$work/journal" 2>/dev/null
-    echo "--- errors"
-    cat "$work/errors" 2>/dev/null
-    exit 1
-}
-
-wait_for() {
-    local seconds=$1
-    shift
-    for ((n = 0; n < seconds * 5; n++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-shot() {
-    [ -n "$shots" ] || return 0
-    mkdir -p "$shots"
-    import -window root "$shots/$1.png" 2>/dev/null || echo "note: screenshot $1 failed"
 }
 
 # Three years back, so that no record is today's: 03-04 twice (hour 10 = 1500 each), and
@@ -84,54 +46,9 @@ records() {
                           print $2 "-" $3 "-" $4, $8, $9 h }'
 }
 
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 10 test -s "$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/displayfd")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+start_desktop
+start_recorder
 
-HOME="$work/user" icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
-    fail "icewm shows no notification area"
-
-printf "leak:libdbus-1.so\nleak:libfontconfig.so\n" >"$work/lsan.supp"
-HOME="$work/user" KALVORA_HOME="$work/home/" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp" \
-    "$kalvo" >"$work/journal" 2>"$work/errors" &
-kalvo_pid=$!
-pids+=($kalvo_pid)
-
-visible_windows() {
-    xdotool search --onlyvisible --pid "$kalvo_pid" 2>/dev/null
-}
-find_icon() {
-    local w
-    for w in $(visible_windows); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q -E 'Width: (1[6-9]|2[0-9]|3[0-2])$'; then
-            icon=$w
-            return 0
-        fi
-    done
-    return 1
-}
-# Names are compared in the shell: xdotool's patterns are no help with Japanese text.
-window_named() {
-    local w
-    for w in $(visible_windows); do
-        if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-# Keeps the window found in `found`: a second search under load may miss a window being mapped.
-has_window() {
-    found=$(window_named "$1")
-}
 # A message box carries the program's name, as does the tray icon.
 find_box() {
     local w
@@ -142,22 +59,6 @@ find_box() {
         fi
     done
     return 1
-}
-activate() {
-    xdotool windowactivate --sync "$1" 2>/dev/null &&
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
-}
-# Brings the window forward and presses each key given.
-keys_to() {
-    local window=$1
-    shift
-    wait_for 10 activate "$window" || fail "$(xdotool getwindowname "$window") could not be activated"
-    sleep 0.3
-    local key
-    for key in "$@"; do
-        xdotool key --clearmodifiers "$key"
-        sleep 0.15
-    done
 }
 # The question the last key asked, answered with its default button, Yes.
 answer_yes() {
@@ -186,22 +87,10 @@ next_page() {
     wait_for 15 turned "$1" "$work/page.png" || fail "Ctrl+Tab did not turn System Edit's page"
 }
 
-icon=
-wait_for 30 find_icon || fail "no tray icon appeared"
-wait_for 20 eval '! has_window メッセージ'
+wait_for_icon
 
 # セットアップ (the third submenu) holds 環境設定, システムエディット, …
-before=$(visible_windows | sort)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-wait_for 10 eval '[ -n "$(comm -13 <(echo "$before") <(visible_windows | sort))" ]' ||
-    fail "the right button opened no menu"
-sleep 0.3
-xdotool key Down Down Down Right
-sleep 0.2
-xdotool key Down
-sleep 0.2
-xdotool key Return
+choose_from_menu Down Down Down Right Down
 wait_for 20 has_window "System Edit" || fail "システムエディット did not open System Edit"
 sysedit=$found
 shot sysedit-open
