@@ -223,6 +223,15 @@ keys_to() {
     done
 }
 
+# The command menu's "ツール" submenu, then Down `steps` times within it, then Return.
+choose_tool() {
+    local downs=()
+    for ((s = 0; s < $1; s++)); do
+        downs+=(Down)
+    done
+    choose_from_menu Down Down Right "${downs[@]}"
+}
+
 close_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null
     sleep 0.3

@@ -17,14 +17,6 @@ start_desktop
 start_recorder
 wait_for_icon
 
-# The command menu's "ツール" submenu, then Down `steps` times within it, then Return.
-choose_tool() {
-    local downs=()
-    for ((s = 0; s < $1; s++)); do
-        downs+=(Down)
-    done
-    choose_from_menu Down Down Right "${downs[@]}"
-}
 stored() {
     "$kalvoctl" --home "$work/home/" reg get "$1" "$2"
 }

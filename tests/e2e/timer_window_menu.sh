@@ -16,15 +16,6 @@ start_desktop
 start_recorder
 wait_for_icon
 
-# The command menu's "ツール" submenu, then Down `steps` times within it, then Return.
-choose_tool() {
-    local downs=()
-    for ((s = 0; s < $1; s++)); do
-        downs+=(Down)
-    done
-    choose_from_menu Down Down Right "${downs[@]}"
-}
-
 # ツール holds 日記をつける, 計算機, ピヨと話す, ピヨをカスタム, タイムイベント設定 in this order.
 choose_tool 4
 wait_for 10 has_window タイムイベント設定 || fail "タイムイベント設定 did not open the event editor"
