@@ -204,7 +204,10 @@ public:
     {
         const std::string temp = path + ".tmp~";
         ::unlink(temp.c_str()); // a leftover from an interrupted rewrite
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // Made fresh: whatever appears at the name meanwhile, a link above all, is not written
+        // through.
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return LastError();
         FitShared(fd, temp);
