@@ -242,8 +242,37 @@ void MeasurementTick::WatchActiveWindow()
         m_state.CurrentSystem.ActivedApplication = title;
 }
 
-bool MeasurementTick::SaveDay(const DayRecord& record, bool personal)
+// A record unread at the start is read now; what it held and what was counted since are added
+// together. False while it still cannot be read: then nothing is written.
+bool MeasurementTick::CatchUpUnread(DayRecord& record, bool personal)
 {
+    std::optional<ClockMark>& unread = personal ? m_state.PersonalDayUnread : m_state.UnitDayUnread;
+    if (!unread || !SameDate(*unread, record.Date))
+        return true;
+    const MeasureKind kind = personal ? MeasureKind::Personal : MeasureKind::CurrentUnit;
+    const auto found = m_records.TryFindRecord(record.Date, kind);
+    if (!found) {
+        TellRecordFailure(m_state.Saving, m_records, found.error());
+        return false;
+    }
+    if (found->number != 0) {
+        DayRecord stored = found->record;
+        std::int64_t lost = AddClamped(stored.Time, record.Time);
+        lost = std::max(lost, AddClamped(stored.Times, record.Times));
+        for (std::size_t h = 0; h < stored.Hour.size(); ++h)
+            lost = std::max(lost, AddClamped(stored.Hour[h], record.Hour[h]));
+        if (lost > 0)
+            ReportOverflow(lost);
+        record = stored;
+    }
+    unread.reset();
+    return true;
+}
+
+bool MeasurementTick::SaveDay(DayRecord& record, bool personal)
+{
+    if (!CatchUpUnread(record, personal))
+        return false;
     const MeasureKind kind = personal ? MeasureKind::Personal : MeasureKind::CurrentUnit;
     const auto saved = m_records.TrySaveDayRecord(record, kind);
     if (saved) {
@@ -261,8 +290,7 @@ void MeasurementTick::SaveAll()
                                                unit ? &m_state.CurrentUnitSystem : nullptr));
 
     // SaveDay reports only the first failure; the flag clears once everything is written.
-    std::erase_if(m_pendingDays,
-                  [&](const PendingDay& p) { return SaveDay(p.record, p.personal); });
+    std::erase_if(m_pendingDays, [&](PendingDay& p) { return SaveDay(p.record, p.personal); });
     bool ok = m_pendingDays.empty();
     ok = SaveDay(m_state.CurrentDay, true) && ok;
     if (unit)

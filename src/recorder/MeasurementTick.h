@@ -77,7 +77,8 @@ private:
     void CheckMilestone();
     void WatchActiveWindow();
     void SaveAll();
-    bool SaveDay(const DayRecord& record, bool personal);
+    bool SaveDay(DayRecord& record, bool personal);
+    bool CatchUpUnread(DayRecord& record, bool personal);
     void ReportOverflow(std::int64_t lost);
 
     RunState& m_state;

@@ -52,9 +52,10 @@ void SetLast(ClockMark& last, const ClockMark& now)
 
 // Today's records are read and written here and then by every tick: a file that fails from
 // the start on is one run of failures, told once.
-FoundRecord TodaysRecord(Recorder& recorder, const ClockMark& now, MeasureKind kind)
+FoundRecord TodaysRecord(Recorder& recorder, const ClockMark& now, MeasureKind kind, bool& unread)
 {
     auto found = recorder.records.TryFindRecord(now, kind);
+    unread = !found;
     if (found && found->number != 0)
         return *found;
     if (!found)
@@ -120,12 +121,16 @@ void ReloadUserState(Recorder& recorder)
         recorder.SetCurrentUser(*user);
     if (auto system = recorder.registry.ReadSystem(std::nullopt, &bad))
         s.CurrentSystem = *system;
-    s.CurrentDay = recorder.records.GetDayRecord(now, MeasureKind::Personal);
+    bool unread = false;
+    s.CurrentDay = TodaysRecord(recorder, now, MeasureKind::Personal, unread).record;
+    s.PersonalDayUnread = unread ? std::optional<ClockMark>(now) : std::nullopt;
+    s.UnitDayUnread.reset();
     if (!s.IsPersonal()) {
         if (auto unit =
                 recorder.registry.ReadUnitSystem(std::nullopt, MeasureKind::CurrentUnit, &bad))
             s.CurrentUnitSystem = *unit;
-        s.CurrentUnitDay = recorder.records.GetDayRecord(now, MeasureKind::CurrentUnit);
+        s.CurrentUnitDay = TodaysRecord(recorder, now, MeasureKind::CurrentUnit, unread).record;
+        s.UnitDayUnread = unread ? std::optional<ClockMark>(now) : std::nullopt;
         if (s.CurrentUser.AccessMode == 2) {
             if (auto group = recorder.users.GetGroup(s.CurrentUser.GroupName))
                 s.CurrentGroup = *group;
@@ -184,8 +189,11 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
     }
 
     const ClockMark now = clock.Now();
-    const bool seenToday = TodaysRecord(recorder, now, MeasureKind::CurrentUnit).number != 0;
-    s.CurrentDay = TodaysRecord(recorder, now, MeasureKind::Personal).record;
+    bool unitUnread = false;
+    bool personalUnread = false;
+    const bool seenToday =
+        TodaysRecord(recorder, now, MeasureKind::CurrentUnit, unitUnread).number != 0;
+    s.CurrentDay = TodaysRecord(recorder, now, MeasureKind::Personal, personalUnread).record;
     if (seenToday) {
         if (system.MSG)
             ui.ShowMessage("今日あなたと一度お会いしていますね。");
@@ -196,11 +204,16 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
     }
     ++s.CurrentDay.Times;
 
-    s.CurrentUnitDay = TodaysRecord(recorder, now, MeasureKind::CurrentUnit).record;
+    s.CurrentUnitDay = TodaysRecord(recorder, now, MeasureKind::CurrentUnit, unitUnread).record;
     ++s.CurrentUnitDay.Times;
 
-    SaveToday(recorder, s.CurrentDay, MeasureKind::Personal);
-    if (!s.IsPersonal())
+    // A record that could not be read is not written over with a blank one: the tick reads it
+    // again before its first write and adds to it.
+    s.PersonalDayUnread = personalUnread ? std::optional<ClockMark>(now) : std::nullopt;
+    s.UnitDayUnread = unitUnread ? std::optional<ClockMark>(now) : std::nullopt;
+    if (!personalUnread)
+        SaveToday(recorder, s.CurrentDay, MeasureKind::Personal);
+    if (!s.IsPersonal() && !unitUnread)
         SaveToday(recorder, s.CurrentUnitDay, MeasureKind::CurrentUnit);
 
     SetLast(system.Last, now);

@@ -5,6 +5,8 @@
 #include "storage/TickCounters.h"
 #include "storage/UserRecords.h"
 
+#include <optional>
+
 namespace kalvora {
 
 // Whether the last save of the live records failed, in the settings store and in the record
@@ -27,6 +29,10 @@ struct RunState {
     TickCounters Ticks; // Ticks.Save is the tick's ClockMark
     bool RestorationMode = false;
     SaveHealth Saving;
+    // Today's records that could not be read at the start, by their date: read again before
+    // their first write, so that what they held is added to and never written over.
+    std::optional<ClockMark> PersonalDayUnread;
+    std::optional<ClockMark> UnitDayUnread;
 
     bool IsPersonal() const { return CurrentUser.AccessMode == 0; }
 

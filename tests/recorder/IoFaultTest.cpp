@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -355,6 +356,53 @@ TEST(IoFault, AStartOrEndCutOffAtAnyStoreStepCountsAlikeInEveryRecord)
             EXPECT_EQ(unit->Completed, pub->Completed);
             if (!cut)
                 break;
+        }
+    }
+}
+
+TEST(IoFault, TodaysRecordUnreadAtTheStartIsAddedToNotWrittenOver)
+{
+    // The reads fail at the start and for `failingSeconds` more; then the file heals.
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        int failingSeconds;
+    } cases[] = {
+        {"personal, healed at once", 0, 0},
+        {"personal, healed later", 0, 2},
+        {"unit, healed at once", 1, 0},
+        {"unit, healed later", 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Measuring m(c.mode);
+        DayRecord today;
+        today.Date = m.world.clock.Now();
+        today.Date.Hour = 7;
+        today.Time = 500;
+        today.Times = 3;
+        today.Hour[7] = 500;
+        const std::string personal = m.world.PersonalFile();
+        const std::string unit = m.world.home / "Public/Kalvo.KVD";
+        std::filesystem::create_directories(m.world.home / ("Personal/" + m.world.userName));
+        std::filesystem::create_directories(m.world.home / "Public");
+        WriteBytes(personal, PackDayRecords({today}));
+        WriteBytes(unit, PackDayRecords({today}));
+
+        m.Start([&] { m.world.files.FailPaths("Kalvo.KVD", EIO); });
+        m.Run(c.failingSeconds);
+        m.world.files.Heal();
+        m.Run(3);
+
+        for (const std::string& file : {personal, unit}) {
+            if (c.mode == 0 && file == unit)
+                continue;
+            const auto days = WholeRecords(file);
+            ASSERT_EQ(days.size(), 1U) << file;
+            EXPECT_EQ(days[0].Times, 4) << file << ": this start is added to the three before";
+            EXPECT_EQ(days[0].Hour[7], 500) << file;
+            EXPECT_EQ(days[0].Time, 500 + c.failingSeconds + 3) << file;
+            EXPECT_EQ(days[0].Date.Hour, 7) << file << ": the record keeps its first start";
         }
     }
 }

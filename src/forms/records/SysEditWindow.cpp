@@ -377,12 +377,14 @@ void SysEditWindow::ResumeTick()
     // Today's record as the file now holds it, so the next save does not undo the change.
     RunState& state = m_s.state;
     auto today = m_s.records.TryFindRecord(state.CurrentDay.Date, MeasureKind::Personal);
-    if (today)
+    if (today) {
         state.CurrentDay = today->number > 0 ? today->record : [&] {
             DayRecord blank;
             blank.Date = state.CurrentDay.Date;
             return blank;
         }();
+        state.PersonalDayUnread.reset();
+    }
     if (m_s.host != nullptr)
         m_s.host->StartTimer();
 }
