@@ -89,8 +89,8 @@ Changed<void> Commit(GroupServices& s, const Unit& unit, const UnitChange& chang
                      const UserRecord& user, bool join)
 {
     const MoveIntent intent{
-        join,       user.Name,  unit.group, oldUser.AccessMode, oldUser.GroupName,
-        old.totals, oldEntries, old.records};
+        join,       user.Name,  unit.group,  oldUser.AccessMode, oldUser.GroupName,
+        old.totals, oldEntries, old.records, change.totals,      RecordsDigest(change.records)};
     if (auto begun = BeginMove(s, intent); !begun)
         return std::unexpected(begun.error());
     const std::string file = UnitFile(s, unit);

@@ -1,5 +1,6 @@
 #include "users/MoveIntent.h"
 
+#include "base/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "records/RecordMaintenance.h"
 #include "storage/DayRecordCodec.h"
@@ -89,6 +90,28 @@ ClockMark MarkAt(const std::vector<std::int64_t>& n, std::size_t at)
             static_cast<std::int32_t>(n[at + 4]), static_cast<std::int32_t>(n[at + 5])};
 }
 
+std::string TotalsText(const GroupSystemRecord& t)
+{
+    return MarkText(t.Start) + " " + MarkText(t.Last) + " " + std::to_string(t.Time) + " " +
+           std::to_string(t.StartingTimes) + " " + std::to_string(t.EndingTimes) + " " +
+           (t.Completed ? "1" : "0");
+}
+
+std::optional<GroupSystemRecord> TotalsFrom(std::string_view text)
+{
+    auto n = Numbers(text);
+    if (!n || n->size() != 16)
+        return std::nullopt;
+    GroupSystemRecord t;
+    t.Start = MarkAt(*n, 0);
+    t.Last = MarkAt(*n, 6);
+    t.Time = static_cast<std::int32_t>((*n)[12]);
+    t.StartingTimes = static_cast<std::int16_t>((*n)[13]);
+    t.EndingTimes = static_cast<std::int16_t>((*n)[14]);
+    t.Completed = (*n)[15] != 0;
+    return t;
+}
+
 std::string Failed(const std::string& what, const Error& error)
 {
     return what + ": " + error.description;
@@ -124,7 +147,52 @@ Changed<void> PutBack(GroupServices& s, const MoveIntent& intent)
     return {};
 }
 
+// Whether the unit is as the move found it or as it writes it: all a crash can leave.
+Changed<bool> AsBeforeOrAfter(GroupServices& s, const MoveIntent& intent)
+{
+    const MeasureKind kind = intent.group ? MeasureKind::Group : MeasureKind::Public;
+    const std::string unitFile = s.locations.DataPath("Kalvo.KVD", kind, intent.group);
+    auto size = s.fs.FileSize(unitFile);
+    if (!size)
+        return std::unexpected(Failed("計測単位の記録を読めません", size.error()));
+    std::string bytes;
+    if (*size) {
+        auto read = s.fs.ReadAll(unitFile);
+        if (!read)
+            return std::unexpected(Failed("計測単位の記録を読めません", read.error()));
+        bytes = std::move(*read);
+    }
+    bytes.resize(bytes.size() - bytes.size() % kDayRecordSize); // whole records, as they load
+    const std::uint64_t digest = RecordsDigest(bytes);
+    const bool before = digest == RecordsDigest(intent.oldRecords);
+    if (!before && digest != intent.newRecordsDigest)
+        return false;
+    auto totals = s.registry.ReadUnitSystem(intent.group, kind);
+    if (!totals)
+        return std::unexpected(Failed("計測単位のシステム設定を読めません", totals.error()));
+    return *totals == intent.oldTotals || *totals == intent.newTotals;
+}
+
 } // namespace
+
+std::uint64_t RecordsDigest(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::uint64_t RecordsDigest(const std::vector<DayRecord>& records)
+{
+    std::string bytes;
+    bytes.reserve(records.size() * kDayRecordSize);
+    for (const DayRecord& record : records)
+        bytes += PackDayRecord(record);
+    return RecordsDigest(bytes);
+}
 
 std::string EncodeMoveIntent(const MoveIntent& intent)
 {
@@ -135,10 +203,12 @@ std::string EncodeMoveIntent(const MoveIntent& intent)
         text += "\ngroup " + Escaped(*intent.group);
     text += "\nmode " + std::to_string(intent.oldMode);
     text += "\noldgroup " + Escaped(intent.oldGroupName);
-    const GroupSystemRecord& t = intent.oldTotals;
-    text += "\ntotals " + MarkText(t.Start) + " " + MarkText(t.Last) + " " +
-            std::to_string(t.Time) + " " + std::to_string(t.StartingTimes) + " " +
-            std::to_string(t.EndingTimes) + " " + (t.Completed ? "1" : "0");
+    text += "\ntotals " + TotalsText(intent.oldTotals);
+    text += "\nnewtotals " + TotalsText(intent.newTotals);
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(intent.newRecordsDigest));
+    text += "\nnewdigest " + std::string(digest);
     text += "\nrecords " + std::to_string(intent.oldRecords.size());
     if (intent.oldEntries) {
         text += "\nentries";
@@ -202,18 +272,17 @@ std::optional<MoveIntent> DecodeMoveIntent(std::string_view text)
                 intent.oldMode = static_cast<std::uint8_t>((*n)[0]);
             else
                 records = static_cast<std::size_t>((*n)[0]);
-        } else if (key == "totals") {
-            auto n = Numbers(value);
-            if (!n || n->size() != 16)
+        } else if (key == "totals" || key == "newtotals") {
+            auto totals = TotalsFrom(value);
+            if (!totals)
                 return std::nullopt;
-            GroupSystemRecord& t = intent.oldTotals;
-            t.Start = MarkAt(*n, 0);
-            t.Last = MarkAt(*n, 6);
-            t.Time = static_cast<std::int32_t>((*n)[12]);
-            t.StartingTimes = static_cast<std::int16_t>((*n)[13]);
-            t.EndingTimes = static_cast<std::int16_t>((*n)[14]);
-            t.Completed = (*n)[15] != 0;
-            hasTotals = true;
+            (key == "totals" ? intent.oldTotals : intent.newTotals) = *totals;
+            hasTotals = hasTotals || key == "totals";
+        } else if (key == "newdigest") {
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(),
+                                                   intent.newRecordsDigest, 16);
+            if (value.size() != 16 || ec != std::errc{} || end != value.data() + value.size())
+                return std::nullopt;
         } else if (key == "entries") {
             intent.oldEntries.emplace();
         } else if (key == "entry") {
@@ -274,8 +343,18 @@ Changed<bool> RecoverMove(GroupServices& s)
     if (!text)
         return std::unexpected(Failed("移動の記録 (Move.pending) を読めません", text.error()));
     const auto intent = DecodeMoveIntent(*text);
-    if (!intent)
+    // The names become paths: one that would leave its folder is damage too.
+    if (!intent || !IsSafePathName(intent->user) ||
+        (intent->group && (!IsSafePathName(*intent->group) || TrimSpaces(*intent->group).empty())))
         return std::unexpected("移動の記録 (Move.pending) が壊れています。");
+    auto found = AsBeforeOrAfter(s, *intent);
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found)
+        return std::unexpected("計測単位 " + intent->group.value_or("Public") +
+                               " は移動の途中のあとで変えられています。元に戻さずにおきます。"
+                               "正しい状態を確かめてから、プログラムフォルダの Move.pending "
+                               "を消してください。");
     if (auto back = PutBack(s, *intent); !back)
         return std::unexpected(back.error());
     if (auto ended = EndMove(s); !ended)

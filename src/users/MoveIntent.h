@@ -25,9 +25,17 @@ struct MoveIntent {
     GroupSystemRecord oldTotals;
     std::optional<EntryList> oldEntries; // a group's member list
     std::vector<DayRecord> oldRecords;
+    // What the move writes, so that a later start can tell its own half-done state from a
+    // folder changed since (restored, edited): the unit's totals and its file's digest.
+    GroupSystemRecord newTotals;
+    std::uint64_t newRecordsDigest = 0;
 
     friend bool operator==(const MoveIntent&, const MoveIntent&) = default;
 };
+
+// FNV-1a of a record file's bytes (a missing file reads as none).
+std::uint64_t RecordsDigest(std::string_view bytes);
+std::uint64_t RecordsDigest(const std::vector<DayRecord>& records);
 
 std::string EncodeMoveIntent(const MoveIntent& intent);
 // None for text that is not a whole record.
@@ -41,7 +49,8 @@ Changed<void> BeginMove(GroupServices& s, const MoveIntent& intent);
 Changed<void> EndMove(GroupServices& s);
 
 // Puts back the state a cut-off move started from, then removes its record. True when a move
-// was undone.
+// was undone. A unit found neither as it was nor as the move writes it is left alone, with the
+// record: something else changed the folder since, and only the user can tell which is right.
 Changed<bool> RecoverMove(GroupServices& s);
 
 } // namespace kalvora

@@ -65,19 +65,24 @@ TEST(MoveIntentTest, ARecordReadsBackAsWrittenAndAnyDamageIsRefused)
 
 TEST(MoveIntentTest, AStartThatCannotUndoAMoveSaysSoAndMeasuresNothing)
 {
-    GroupWorld w;
-    w.AddUser("A", 10);
-    const std::string pending = w.world.home / "Move.pending";
-    test::WriteBytes(pending, "Kalvora move 1\nuser A\n");
-    const auto before = w.Snapshot();
-    EXPECT_EQ(PrepareStart(w.world.rec()).outcome, EntryOutcome::End);
-    ASSERT_FALSE(w.world.ui.boxes.empty());
-    EXPECT_NE(w.world.ui.boxes.back().text.find("途中で止まったグループの移動を元に戻せません"),
-              std::string::npos);
-    EXPECT_EQ(w.Snapshot(), before);
-    // Nor does a join go ahead over it.
-    EXPECT_FALSE(UniteUser(w.services, "A", {std::nullopt, std::nullopt}));
-    EXPECT_EQ(w.Snapshot(), before);
+    MoveIntent outside;
+    outside.user = "A";
+    outside.group = "..";
+    const std::string cases[] = {"Kalvora move 1\nuser A\n", EncodeMoveIntent(outside)};
+    for (const std::string& text : cases) {
+        GroupWorld w;
+        w.AddUser("A", 10);
+        test::WriteBytes(w.world.home / "Move.pending", text);
+        const auto before = w.Snapshot();
+        EXPECT_EQ(PrepareStart(w.world.rec()).outcome, EntryOutcome::End);
+        ASSERT_FALSE(w.world.ui.boxes.empty());
+        EXPECT_NE(w.world.ui.boxes.back().text.find("途中で止まったグループの移動を元に戻せません"),
+                  std::string::npos);
+        EXPECT_EQ(w.Snapshot(), before);
+        // Nor does a join go ahead over it.
+        EXPECT_FALSE(UniteUser(w.services, "A", {std::nullopt, std::nullopt}));
+        EXPECT_EQ(w.Snapshot(), before);
+    }
 }
 
 TEST(MoveIntentTest, AMemberJoiningAgainChangesNothingAndAnotherUnitWaitsForTheLeave)

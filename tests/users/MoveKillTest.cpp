@@ -3,9 +3,11 @@
 #include "recorder/PrepareStart.h"
 #include "storage/RegistryRecords.h"
 #include "storage/UserFiles.h"
+#include "support/Files.h"
 #include "support/StoreFixture.h"
 #include "users/GroupAdmin.h"
 #include "users/Membership.h"
+#include "users/MoveIntent.h"
 
 #include <gtest/gtest.h>
 
@@ -191,3 +193,28 @@ TEST_P(MoveKillTest, AKillAtAnyStepOfAJoinOrALeaveIsUndoneAtTheNextStart)
 
 INSTANTIATE_TEST_SUITE_P(Units, MoveKillTest, ::testing::ValuesIn(kUnits),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(MoveKillTest, AUnitChangedSinceACutOffMoveIsLeftAloneAndTheStartSaysSo)
+{
+    const std::vector<DayRecord> unitBefore = w.Records(UnitFile());
+    const std::string pending = w.world.home / "Move.pending";
+    // A join cut off once the unit holds B's history.
+    for (int killAt = 0;; ++killAt) {
+        ASSERT_LT(killAt, 200);
+        ASSERT_FALSE(RunKilled(true, killAt));
+        if (test::Exists(pending) && w.Records(UnitFile()) != unitBefore)
+            break;
+        ASSERT_TRUE(RecoverMove(w.services));
+    }
+    // Then the unit is replaced, as a restore from a backup would.
+    DayRecord other;
+    other.Date = {2030, 1, 1, 0, 0, 0};
+    other.Time = 7;
+    ASSERT_TRUE(StoreRecords(w.world.files, UnitFile(), {other}));
+    const auto changed = w.Snapshot(Sections());
+
+    EXPECT_EQ(PrepareStart(w.world.rec()).outcome, EntryOutcome::End);
+    ASSERT_FALSE(w.world.ui.boxes.empty());
+    EXPECT_NE(w.world.ui.boxes.back().text.find("Move.pending"), std::string::npos);
+    EXPECT_EQ(Changes(w.Snapshot(Sections()), changed), std::vector<std::string>{});
+}
