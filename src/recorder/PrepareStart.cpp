@@ -13,6 +13,7 @@
 #include "runtime/Ui.h"
 #include "storage/SettingsStore.h"
 #include "storage/UserRecordCodec.h"
+#include "users/MoveIntent.h"
 
 #include <algorithm>
 #include <cctype>
@@ -181,6 +182,15 @@ EntryResult PrepareStart(Recorder& recorder)
          {std::pair{"Users.sys", kUserRecordLength}, std::pair{"Group.sys", kGroupRecordLength}}) {
         const std::string path = recorder.locations.DataPath(name, MeasureKind::ProgramFolder);
         (void)KeepDamagedFile(recorder, path, length);
+    }
+    // A join or a leave cut off by a crash is undone before anything is measured into the unit.
+    GroupServices group{recorder.users,     recorder.registry,    recorder.services.store,
+                        recorder.locations, recorder.services.fs, ui,
+                        recorder.log};
+    if (auto recovered = RecoverMove(group); !recovered) {
+        ui.MessageBox("fMain", "途中で止まったグループの移動を元に戻せません。\r\n" +
+                                   recovered.error() + "\r\n終了します。");
+        return {EntryOutcome::End, false};
     }
     LoadUserState(recorder);
     recorder.locations.MakeFolders(recorder.services.fs);

@@ -9,6 +9,7 @@
 #include "storage/RegistryRecords.h"
 #include "storage/UserFiles.h"
 #include "users/GroupAdmin.h"
+#include "users/MoveIntent.h"
 #include "users/UndoSteps.h"
 #include "users/UnitSums.h"
 
@@ -74,41 +75,63 @@ Changed<Personal> ReadPersonal(GroupServices& s, const std::string& name)
     return p;
 }
 
+struct UnitState {
+    GroupSystemRecord totals;
+    std::vector<DayRecord> records;
+};
+
 // The unit's new records and totals in place of the old ones, and the user's record last, as
 // the step that makes the move count; whatever was written is put back when a later step fails.
+// The state before is kept first, so that a move cut off by a crash is undone at the next start.
 Changed<void> Commit(GroupServices& s, const Unit& unit, const UnitChange& change,
-                     const std::vector<DayRecord>& oldRecords, const GroupSystemRecord& oldTotals,
-                     const std::optional<EntryList>& newEntries,
-                     const std::optional<EntryList>& oldEntries, const UserRecord& user)
+                     const UnitState& old, const std::optional<EntryList>& newEntries,
+                     const std::optional<EntryList>& oldEntries, const UserRecord& oldUser,
+                     const UserRecord& user, bool join)
 {
+    const MoveIntent intent{
+        join,       user.Name,  unit.group,  oldUser.AccessMode, oldUser.GroupName,
+        old.totals, oldEntries, old.records, change.totals,      RecordsDigest(change.records)};
+    if (auto begun = BeginMove(s, intent); !begun)
+        return std::unexpected(begun.error());
     const std::string file = UnitFile(s, unit);
+    // The record of the move goes once every repair went through; otherwise the next start
+    // puts back the rest.
+    bool repaired = true;
     UndoSteps undo;
+    undo.Add([&] {
+        if (repaired)
+            (void)EndMove(s);
+    });
     if (auto stored = StoreRecords(s.fs, file, change.records); !stored)
         return std::unexpected(stored.error());
-    undo.Add([&] { (void)StoreRecords(s.fs, file, oldRecords); });
+    undo.Add([&] { repaired = StoreRecords(s.fs, file, old.records).has_value() && repaired; });
 
     if (auto written = s.registry.WriteUnitSystem(change.totals, unit.group, unit.Mode()); !written)
         return std::unexpected(Failed("計測単位のシステム設定に書き込めません", written.error()));
-    undo.Add([&] { (void)s.registry.WriteUnitSystem(oldTotals, unit.group, unit.Mode()); });
+    undo.Add([&] {
+        repaired =
+            s.registry.WriteUnitSystem(old.totals, unit.group, unit.Mode()).has_value() && repaired;
+    });
 
     if (newEntries) {
         const std::string entries = EntriesFile(s, *unit.group);
         if (auto written = s.users.WriteEntries(*newEntries, entries); !written)
             return std::unexpected(
                 Failed("メンバー一覧 (Entry.sys) に書き込めません", written.error()));
-        undo.Add([&, entries] { (void)s.users.WriteEntries(*oldEntries, entries); });
+        undo.Add([&, entries] {
+            repaired = s.users.WriteEntries(*oldEntries, entries).has_value() && repaired;
+        });
     }
 
     if (auto saved = s.users.SaveUser(user); !saved)
         return std::unexpected(Failed("ユーザー情報 (Users.sys) に書き込めません", saved.error()));
+    undo.Add([&] { repaired = s.users.SaveUser(oldUser).has_value() && repaired; });
+
+    if (auto ended = EndMove(s); !ended)
+        return std::unexpected(ended.error());
     undo.Keep();
     return {};
 }
-
-struct UnitState {
-    GroupSystemRecord totals;
-    std::vector<DayRecord> records;
-};
 
 Changed<UnitState> ReadUnit(GroupServices& s, const Unit& unit)
 {
@@ -198,6 +221,8 @@ Changed<void> CheckJoin(GroupServices& s, const std::string& userName, const Joi
 
 Changed<bool> SeparateUser(GroupServices& s, const std::string& userName)
 {
+    if (auto recovered = RecoverMove(s); !recovered)
+        return std::unexpected(recovered.error());
     auto user = RegisteredUser(s, userName);
     if (!user)
         return std::unexpected(user.error());
@@ -246,8 +271,7 @@ Changed<bool> SeparateUser(GroupServices& s, const std::string& userName)
     UserRecord left = *user;
     left.AccessMode = 0;
     left.GroupName.clear();
-    if (auto done =
-            Commit(s, unit, change, old->records, old->totals, newEntries, oldEntries, left);
+    if (auto done = Commit(s, unit, change, *old, newEntries, oldEntries, *user, left, false);
         !done)
         return std::unexpected(done.error());
     LogHeld(s, "SeparateUser", UnitFile(s, unit), change.held);
@@ -260,10 +284,21 @@ Changed<bool> SeparateUser(GroupServices& s, const std::string& userName)
 
 Changed<void> UniteUser(GroupServices& s, const std::string& userName, const JoinTarget& target)
 {
+    if (auto recovered = RecoverMove(s); !recovered)
+        return std::unexpected(recovered.error());
     auto plan = PlanJoin(s, userName, target);
     if (!plan)
         return std::unexpected(plan.error());
     const Unit unit{target.group};
+    // A join that already went through is not counted twice; one from another unit waits for
+    // the leave.
+    if (plan->user.AccessMode != 0) {
+        if (plan->user.AccessMode == unit.Mode() &&
+            TrimSpaces(plan->user.GroupName) == target.group.value_or(std::string()))
+            return {};
+        return std::unexpected("ユーザー " + userName +
+                               " はほかの計測単位に入っています。転入できません。");
+    }
     std::optional<EntryList> newEntries;
     if (plan->entries) {
         newEntries = *plan->entries;
@@ -281,7 +316,7 @@ Changed<void> UniteUser(GroupServices& s, const std::string& userName, const Joi
     joined.AccessMode = unit.Mode();
     joined.GroupName = target.group.value_or(std::string());
     if (auto done =
-            Commit(s, unit, change, old->records, old->totals, newEntries, plan->entries, joined);
+            Commit(s, unit, change, *old, newEntries, plan->entries, plan->user, joined, true);
         !done)
         return std::unexpected(done.error());
     LogHeld(s, "UniteUser", UnitFile(s, unit), change.held);

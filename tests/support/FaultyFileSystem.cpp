@@ -1,5 +1,7 @@
 #include "support/FaultyFileSystem.h"
 
+#include <csignal>
+
 namespace kalvora::test {
 namespace {
 
@@ -47,6 +49,8 @@ private:
 std::optional<Error> FaultyFileSystem::Step(const std::string& path)
 {
     ++m_operations;
+    if (m_kill && (*m_kill)-- == 0)
+        ::raise(SIGKILL);
     bool fail = false;
     if (m_budget) {
         if (*m_budget <= 0)

@@ -33,6 +33,9 @@ public:
         m_once = n;
         m_errno = errnum;
     }
+    // The process is killed at the (n+1)-th operation from now, before it runs: a crash
+    // between any two steps, for a child process the test forks.
+    void KillAfter(int n) { m_kill = n; }
     void Heal()
     {
         m_once.reset();
@@ -70,6 +73,7 @@ private:
     FileSystem& m_inner;
     std::optional<int> m_budget;
     std::optional<int> m_once;
+    std::optional<int> m_kill;
     std::optional<std::string> m_pathPart;
     int m_errno = EIO;
     int m_operations = 0;
