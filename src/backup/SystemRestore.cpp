@@ -18,6 +18,7 @@ namespace {
 
 // The tree a restore replaces, in the order it is swapped.
 constexpr std::string_view kSwapped[] = {"Users.sys", "Group.sys", "Personal", "Public", "Group"};
+constexpr std::string_view kSwapMarker = "Swap";
 
 Error Refused(const std::string& file, const Error& cause)
 {
@@ -120,6 +121,37 @@ Status CarryDailyCopies(FileSystem& fs, const std::string& home, const std::stri
         }
     }
     return {};
+}
+
+// Every item goes aside into RestoreUndo/, then its new form comes in; the marker counts the
+// steps done. Only the step after the count may have happened unrecorded, and each step can
+// tell: an old item still in place has not gone aside, a staged item still staged is not in.
+Status Swap(FileSystem& fs, const std::string& home, int done)
+{
+    const std::string stage = home + "Restore.new/";
+    const std::string undo = home + std::string(kRestoreUndoFolder) + "/";
+    const int steps = static_cast<int>(std::size(kSwapped)) * 2;
+    for (int step = done; step < steps; ++step) {
+        const std::string name(kSwapped[static_cast<std::size_t>(step / 2)]);
+        const std::string from = step % 2 == 0 ? home + name : stage + name;
+        const std::string to = step % 2 == 0 ? undo + name : home + name;
+        if (fs.IsFolder(from) || fs.IsPlainFile(from))
+            if (auto moved = fs.Rename(from, to); !moved)
+                return moved;
+        if (auto marked = fs.ReplaceAll(stage + std::string(kSwapMarker), std::to_string(step + 1));
+            !marked)
+            return marked;
+    }
+    return {};
+}
+
+Status WriteSettings(BackupServices& s, const CheckedBackup& set)
+{
+    std::vector<SectionValues> sections;
+    sections.reserve(set.sections.size());
+    for (const auto& [section, values] : set.sections)
+        sections.push_back({section, values});
+    return s.store.ReplaceEverything(sections);
 }
 
 } // namespace
@@ -225,6 +257,8 @@ Status SystemRestore(BackupServices& s)
     const std::string stage = home + "Restore.new/";
     const std::string undo = home + std::string(kRestoreUndoFolder) + "/";
 
+    if (auto finished = FinishInterruptedRestore(s); !finished)
+        return finished;
     auto set = CheckBackup(s);
     if (!set)
         return std::unexpected(set.error());
@@ -253,44 +287,51 @@ Status SystemRestore(BackupServices& s)
     if (auto copied = s.store.SaveCopy(undo + "Registry.db"); !copied)
         return finish(copied);
 
-    // Files first, settings last: a failed settings write puts the old files back, and the
-    // settings never change without the tree that goes with them.
-    std::vector<std::string> moved, placed;
-    auto rollBack = [&] {
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it)
-            (void)fs.Rename(home + *it, stage + *it);
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-            (void)fs.Rename(undo + *it, home + *it);
-    };
-    for (std::string_view item : kSwapped) {
-        const std::string name(item);
-        const bool present = fs.IsFolder(home + name) || fs.IsPlainFile(home + name);
-        if (present) {
-            if (auto aside = fs.Rename(home + name, undo + name); !aside) {
-                rollBack();
-                return finish(aside);
-            }
-            moved.push_back(name);
-        }
-        if (fs.IsFolder(stage + name) || fs.IsPlainFile(stage + name)) {
-            if (auto in = fs.Rename(stage + name, home + name); !in) {
-                rollBack();
-                return finish(in);
-            }
-            placed.push_back(name);
-        }
-    }
+    // From here on the restore only goes forward: the marker says how far the swap got, so
+    // a kill leaves the old state (no marker) or one that FinishInterruptedRestore completes.
+    if (auto marked = fs.ReplaceAll(stage + std::string(kSwapMarker), "0"); !marked)
+        return finish(marked);
     s.ui.SetStageText("ユーザーリストア中");
-    std::vector<SectionValues> sections;
-    sections.reserve(set->sections.size());
-    for (const auto& [section, values] : set->sections)
-        sections.push_back({section, values});
-    if (auto written = s.store.ReplaceEverything(sections); !written) {
-        rollBack();
-        return finish(written);
+    auto swapped = Swap(fs, home, 0);
+    if (swapped)
+        swapped = WriteSettings(s, *set);
+    s.ui.EndStage();
+    s.ui.CloseProgress();
+    if (!swapped)
+        return Fail(swapped.error().code,
+                    "復元を最後まで行えませんでした。もう一度復元すると続きから完了します: " +
+                        swapped.error().description);
+    RemoveFolderTree(fs, home + "Restore.new");
+    return {};
+}
+
+Status FinishInterruptedRestore(BackupServices& s)
+{
+    FileSystem& fs = s.fs;
+    const std::string& home = s.locations.ProgramFolder();
+    const std::string marker = home + "Restore.new/" + std::string(kSwapMarker);
+    if (!fs.IsPlainFile(marker)) {
+        // A staging folder without its marker never began to swap: the old state stands.
+        if (fs.IsFolder(home + "Restore.new"))
+            RemoveFolderTree(fs, home + "Restore.new");
+        return {};
     }
-    s.ui.SetStageText("終了処理");
-    return finish({});
+    auto text = fs.ReadAll(marker);
+    if (!text)
+        return std::unexpected(text.error());
+    int done = 0;
+    for (char c : *text)
+        if (c >= '0' && c <= '9')
+            done = done * 10 + (c - '0');
+    auto set = CheckBackup(s);
+    if (!set)
+        return std::unexpected(set.error());
+    if (auto swapped = Swap(fs, home, done); !swapped)
+        return swapped;
+    if (auto written = WriteSettings(s, *set); !written)
+        return written;
+    RemoveFolderTree(fs, home + "Restore.new");
+    return {};
 }
 
 } // namespace kalvora

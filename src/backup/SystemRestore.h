@@ -31,4 +31,8 @@ inline constexpr std::string_view kRestoreUndoFolder = "RestoreUndo";
 // every personal folder are carried into the new tree.
 Status SystemRestore(BackupServices& s);
 
+// Completes a restore that was killed while swapping (its marker is in the staging folder),
+// or drops a staging folder that never began to swap. Run before anything reads the tree.
+Status FinishInterruptedRestore(BackupServices& s);
+
 } // namespace kalvora

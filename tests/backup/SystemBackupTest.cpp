@@ -232,3 +232,48 @@ TEST_F(SystemBackupTest, RestoresASetMadeByTheWindowsProgram)
 
 } // namespace
 } // namespace kalvora::test
+
+namespace kalvora::test {
+namespace {
+
+struct Scene : BackupWorld {
+    void TestBody() override {}
+};
+
+// A restore stopped after any number of file operations (the rest fail, as after a kill, and
+// nothing is undone) leaves the old state, or one that the next run completes to the new.
+TEST(SystemRestoreKill, EveryStopLeavesTheOldStateOrCompletesToTheNew)
+{
+    bool completed = false;
+    for (int n = 0; !completed; ++n) {
+        SCOPED_TRACE(n);
+        Scene w;
+        w.Populate();
+        auto s = w.Services(PosixFiles());
+        ASSERT_TRUE(SystemBackup(s, kDay20, "taro"));
+        const auto newFiles = w.Files();
+        const auto newRows = Comparable(w.Rows());
+        w.Wipe();
+        const auto oldFiles = w.Files();
+        const auto oldRows = w.Rows();
+
+        FaultyFileSystem killed;
+        killed.FailAfter(n);
+        auto k = w.Services(killed);
+        completed = SystemRestore(k).has_value();
+        ASSERT_TRUE(FinishInterruptedRestore(s));
+        const auto files = w.Files();
+        if (files == oldFiles) {
+            EXPECT_FALSE(completed);
+            EXPECT_EQ(w.Rows(), oldRows);
+        } else {
+            EXPECT_EQ(files, newFiles);
+            EXPECT_EQ(Comparable(w.Rows()), newRows);
+        }
+        EXPECT_FALSE(Exists(w.home / "Restore.new"));
+        ASSERT_LT(n, 1000) << "the restore never got through";
+    }
+}
+
+} // namespace
+} // namespace kalvora::test
