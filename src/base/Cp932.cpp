@@ -1,5 +1,6 @@
 #include "base/Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -72,6 +73,25 @@ Result<std::string> ToCp932(std::string_view utf8)
 Result<std::string> FromCp932(std::string_view bytes)
 {
     return Decoder().Convert(bytes, "コードページ 932 の文字として読めないバイトがあります");
+}
+
+std::string ReduceToCp932(std::string_view utf8)
+{
+    if (auto bytes = ToCp932(utf8)) {
+        if (auto back = FromCp932(*bytes))
+            return std::move(*back);
+    }
+    std::string reduced;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        length = std::min(length, utf8.size() - i);
+        auto bytes = ToCp932(utf8.substr(i, length));
+        auto back = bytes ? FromCp932(*bytes) : Result<std::string>(std::unexpected(bytes.error()));
+        reduced += back ? *back : std::string("?");
+        i += length;
+    }
+    return reduced;
 }
 
 Result<std::size_t> Cp932Length(std::string_view utf8)

@@ -15,6 +15,10 @@ namespace kalvora {
 Result<std::string> ToCp932(std::string_view utf8);
 Result<std::string> FromCp932(std::string_view bytes);
 
+// The text as code page 932 gives it back: characters it maps to another ("—" to "―") take
+// that form, characters it cannot hold become "?", as the ANSI form of a window title did.
+std::string ReduceToCp932(std::string_view utf8);
+
 // Length in bytes of the text in code page 932, as a fixed-width log counts it.
 Result<std::size_t> Cp932Length(std::string_view utf8);
 

@@ -29,6 +29,8 @@ int RunCheck(Context& ctx);
 int RunReorg(Context& ctx);
 int RunRecompute(Context& ctx);
 int RunStop(Context& ctx);
+int RunBackup(Context& ctx);
+int RunRestore(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
 

@@ -29,6 +29,8 @@ constexpr const char* kUsage =
     "  check [--file PATH] [--trial]  記録ファイルをチェックし、異常なレコードを破棄します\n"
     "  reorg --delete DATE|--dispose|--sort|--merge [--file PATH]  記録ファイルを整理します\n"
     "  recompute [--trial]          時間別の記録から合計を再計算します\n"
+    "  backup                       システム全体を BackUp/ にバックアップします\n"
+    "  restore --yes                システム全体を BackUp/ から復元します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
     "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。/ で始まらない FILE は\n"
@@ -183,6 +185,27 @@ const std::map<std::string, const char*> kCommandHelp = {
      "例:\n"
      "  kalvoctl reorg --merge\n"
      "  kalvoctl reorg --delete 1996-05-08 --file Personal/taro/Kalvo.KVD\n"},
+    {"backup", "使い方: kalvoctl [--home DIR] backup\n"
+               "\n"
+               "すべてのユーザー、グループ、共有グループ、日記、タイムイベント、ピヨの言葉を\n"
+               "プログラムフォルダの BackUp/ に書き出します。新しい組を横のフォルダに書き終えて\n"
+               "から置き換えるので、失敗しても以前のバックアップはそのままです。kalvo の記録中\n"
+               "でも実行できます。\n"
+               "\n"
+               "kalvoctl backup は cron (crontab -e に 0 3 * * * kalvoctl backup) や systemd の\n"
+               "タイマーから毎晩実行できます。\n"
+               "\n"
+               "例:\n"
+               "  kalvoctl backup\n"
+               "  kalvoctl --home /data/Kalvora backup\n"},
+    {"restore", "使い方: kalvoctl [--home DIR] restore --yes\n"
+                "\n"
+                "BackUp/ の組を全部確かめてから、すべての記録と設定をその内容で置き換えます。\n"
+                "置き換えた元の状態は RestoreUndo/ に残します。日ごとのコピー (*.KV_, *.sy_) は\n"
+                "そのまま引き継ぎます。kalvo の記録中は実行できません。\n"
+                "\n"
+                "例:\n"
+                "  kalvoctl stop && kalvoctl restore --yes\n"},
     {"recompute", "使い方: kalvoctl [--home DIR] recompute [--trial]\n"
                   "\n"
                   "ログオン中のユーザーの個人記録ファイルの時間別の記録から、各日の合計と\n"
@@ -260,6 +283,8 @@ int main(int argc, char** argv)
         {"reorg", RunReorg},
         {"recompute", RunRecompute},
         {"stop", RunStop},
+        {"backup", RunBackup},
+        {"restore", RunRestore},
     };
     const auto command = commands.find(args[i]);
     Context ctx{

@@ -1,6 +1,7 @@
 #include "recorder/MeasurementTick.h"
 
 #include "base/Calendar.h"
+#include "base/Cp932.h"
 #include "base/DurationFormat.h"
 #include "base/ValueText.h"
 #include "companion/Greetings.h"
@@ -238,8 +239,9 @@ void MeasurementTick::WatchActiveWindow()
     std::string title = m_services.activeWindow.ActiveWindowTitle();
     if (const auto nul = title.find('\0'); nul != std::string::npos)
         title.resize(nul);
+    // Kept as code page 932 can hold it, so the INI copies and backups always take it.
     if (!title.empty())
-        m_state.CurrentSystem.ActivedApplication = title;
+        m_state.CurrentSystem.ActivedApplication = ReduceToCp932(title);
 }
 
 // A record unread at the start is read now; what it held and what was counted since are added

@@ -1,5 +1,6 @@
 #include "recorder/PrepareStart.h"
 
+#include "backup/SystemRestore.h"
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
 #include "base/ProgramVersion.h"
@@ -137,6 +138,11 @@ EntryResult PrepareStart(Recorder& recorder)
                                    "終了します。");
         return {EntryOutcome::End, false};
     }
+    // A restore killed while swapping is completed before anything reads the tree.
+    BackupServices backup{recorder.services.fs, recorder.services.store, recorder.locations, ui};
+    if (auto finished = FinishInterruptedRestore(backup); !finished)
+        ReportStoreFailure(recorder, "中断された復元を完了できません。", finished.error());
+
     std::vector<Error> bad;
     if (auto pub = recorder.registry.ReadPublicSystem(&bad))
         s.CurrentPublicSystem = *pub;

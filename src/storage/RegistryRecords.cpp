@@ -299,6 +299,27 @@ Status RegistryRecords::WriteUnitSystem(const GroupSystemRecord& record,
         [](Writer& v, const GroupSystemRecord& r) { VisitUnitSystem(v, r); });
 }
 
+SettingValues RegistryRecords::PublicSystemValues(const PublicSystemRecord& record) const
+{
+    Writer writer(kPublicSystemKeys);
+    VisitPublicSystem(writer, record, m_locations.ProgramFolder());
+    return writer.Values();
+}
+
+SettingValues RegistryRecords::SystemValues(const SystemRecord& record)
+{
+    Writer writer(kSystemKeys);
+    VisitSystem(writer, record);
+    return writer.Values();
+}
+
+SettingValues RegistryRecords::UnitSystemValues(const GroupSystemRecord& record)
+{
+    Writer writer(kUnitSystemKeys);
+    VisitUnitSystem(writer, record);
+    return writer.Values();
+}
+
 Status RegistryRecords::WriteCounted(const PublicSystemRecord& publicSystem,
                                      const SystemRecord& system,
                                      const GroupSystemRecord* unit) const

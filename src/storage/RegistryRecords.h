@@ -50,6 +50,11 @@ public:
     Status WriteCounted(const PublicSystemRecord& publicSystem, const SystemRecord& system,
                         const GroupSystemRecord* unit) const;
 
+    // The pairs each write stores, for a caller that writes many sections in one transaction.
+    SettingValues PublicSystemValues(const PublicSystemRecord& record) const;
+    static SettingValues SystemValues(const SystemRecord& record);
+    static SettingValues UnitSystemValues(const GroupSystemRecord& record);
+
     static constexpr const char* kPublicSystemSection = "PublicSystem";
 
 private:

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,19 @@ public:
 
     // Several sections in one transaction: the tick saves all its records at once.
     virtual Status SaveSections(const std::vector<SectionValues>& sections) = 0;
+
+    // Runs `reads` on one view of the store, so a backup taken while the recorder writes sees
+    // every record as of one moment. A store no one else writes to just runs them.
+    virtual Status ReadConsistently(const std::function<Status()>& reads) { return reads(); }
+
+    // A copy of everything as a store file of its own at `path`, for going back.
+    virtual Status SaveCopy(const std::string& path)
+    {
+        return Fail(kCodeBadValue, "この設定は複製できません: " + path);
+    }
+
+    // Removes every section and writes these, in one transaction: a restore's settings.
+    virtual Status ReplaceEverything(const std::vector<SectionValues>& sections) = 0;
 };
 
 } // namespace kalvora

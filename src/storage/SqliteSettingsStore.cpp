@@ -163,6 +163,7 @@ Status SqliteSettingsStore::Prepare()
         "DELETE FROM registry WHERE section = ?1 OR section LIKE ?2 ESCAPE '!'",
         "DELETE FROM registry",
         "BEGIN IMMEDIATE",
+        "BEGIN DEFERRED",
         "COMMIT",
         "ROLLBACK",
     };
@@ -299,6 +300,66 @@ Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& secti
             written.emplace_back(part.section, part.values);
     }
     m_lastWrite = std::move(written);
+    return {};
+}
+
+Status SqliteSettingsStore::ReadConsistently(const std::function<Status()>& reads)
+{
+    auto run = [this](Query query) {
+        Use use(m_statements[query]);
+        return use.Step();
+    };
+    if (const int rc = run(kBeginRead); rc != SQLITE_DONE)
+        return std::unexpected(StoreError(rc, "設定を読めません"));
+    Status result = reads();
+    // A read-only transaction has nothing to keep; ending it releases the snapshot.
+    if (const int rc = run(kCommit); rc != SQLITE_DONE) {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            run(kRollback);
+        if (result)
+            return std::unexpected(StoreError(rc, "設定を読めません"));
+    }
+    return result;
+}
+
+Status SqliteSettingsStore::ReplaceEverything(const std::vector<SectionValues>& sections)
+{
+    m_lastWrite.clear();
+    auto run = [this](Query query) {
+        Use use(m_statements[query]);
+        return use.Step();
+    };
+    auto fail = [&](Error error) -> Status {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            run(kRollback);
+        return std::unexpected(std::move(error));
+    };
+    if (const int rc = run(kBegin); rc != SQLITE_DONE)
+        return fail(StoreError(rc, "設定を書き込めません"));
+    if (const int rc = run(kDeleteAll); rc != SQLITE_DONE)
+        return fail(StoreError(rc, "設定を消去できません"));
+    for (const SectionValues& part : sections) {
+        for (const auto& [key, value] : part.values) {
+            if (auto saved = Upsert(part.section, key, value); !saved)
+                return fail(saved.error());
+        }
+    }
+    if (const int rc = run(kCommit); rc != SQLITE_DONE)
+        return fail(StoreError(rc, "設定を書き込めません"));
+    return {};
+}
+
+Status SqliteSettingsStore::SaveCopy(const std::string& path)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(statement, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        return std::unexpected(StoreError(rc, "設定を複製できません " + path));
     return {};
 }
 

@@ -33,6 +33,9 @@ public:
     Result<std::optional<SettingValues>> GetAllValues(const std::string& section) override;
     Status SaveValues(const std::string& section, const SettingValues& values) override;
     Status SaveSections(const std::vector<SectionValues>& sections) override;
+    Status ReadConsistently(const std::function<Status()>& reads) override;
+    Status ReplaceEverything(const std::vector<SectionValues>& sections) override;
+    Status SaveCopy(const std::string& path) override;
 
     // The stored text, or nullopt when the key is absent (GetValue cannot tell the two apart).
     Result<std::optional<std::string>> FindValue(const std::string& section,
@@ -48,6 +51,7 @@ private:
         kDeleteSection,
         kDeleteAll,
         kBegin,
+        kBeginRead,
         kCommit,
         kRollback,
         kQueryCount,

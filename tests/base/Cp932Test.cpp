@@ -20,6 +20,24 @@ TEST(Cp932, UnencodableTextIsAnErrorNotAQuestionMark)
     EXPECT_FALSE(FromCp932("\x81").has_value()); // a lead byte without its trail byte
 }
 
+TEST(Cp932, ReducingGivesWhatTheCodePageGivesBack)
+{
+    const struct {
+        const char* text;
+        const char* reduced;
+    } cases[] = {
+        {"端末 - bash", "端末 - bash"},
+        {"端末 — bash", "端末 ― bash"}, // U+2014 comes back as U+2015
+        {"café 😀 〜", "caf? ? ～"},     // the wave dash comes back full-width
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string reduced = ReduceToCp932(c.text);
+        EXPECT_EQ(reduced, c.reduced) << c.text;
+        EXPECT_EQ(FromCp932(ToCp932(reduced).value()).value(), reduced);
+    }
+}
+
 TEST(Cp932, CharCodesHoldOneSlotPerCharacter)
 {
     const auto codes = ToCharCodes("A山ｼ").value();

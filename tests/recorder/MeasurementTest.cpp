@@ -276,6 +276,15 @@ TEST_F(Measurement, TheActiveWindowTitleIsKeptUnlessEmpty)
     EXPECT_EQ(world.state().CurrentSystem.ActivedApplication, "テキストエディタ");
 }
 
+TEST_F(Measurement, TheActiveWindowTitleIsKeptAsCodePage932HoldsIt)
+{
+    // So the INI copies and the backup always take it.
+    Start();
+    world.activeWindow.title = "メモ — 😀";
+    Run(1);
+    EXPECT_EQ(world.state().CurrentSystem.ActivedApplication, "メモ ― ?");
+}
+
 TEST_F(Measurement, LowFreeSpaceIsToldEveryFifthMinute)
 {
     world.clock.SetNow({2024, 5, 25, 9, 4, 58});

@@ -166,6 +166,15 @@ TEST(Entry, VersionStepByStoredVersion)
     }
 }
 
+TEST(Entry, AStagingFolderOfARestoreThatNeverSwappedIsDropped)
+{
+    RecorderWorld world;
+    ASSERT_EQ(::mkdir((world.home / "Restore.new").c_str(), 0755), 0);
+    WriteBytes(world.home / "Restore.new/Users.sys", std::string(151, '\0'));
+    EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+    EXPECT_FALSE(Exists(world.home / "Restore.new"));
+}
+
 TEST(Entry, AMovedProgramFolderAsksAndNoEndsWithoutWriting)
 {
     RecorderWorld world;

@@ -61,4 +61,11 @@ Status FaultySettingsStore::SaveSections(const std::vector<SectionValues>& secti
     return m_inner.SaveSections(sections);
 }
 
+Status FaultySettingsStore::ReplaceEverything(const std::vector<SectionValues>& sections)
+{
+    if (auto e = Step())
+        return std::unexpected(*e);
+    return m_inner.ReplaceEverything(sections);
+}
+
 } // namespace kalvora::test

@@ -1,0 +1,84 @@
+#include "backup/BackupSet.h"
+#include "backup/SystemRestore.h"
+#include "ctl/Commands.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserName.h"
+#include "runtime/NullUi.h"
+#include "storage/Locations.h"
+#include "storage/SqliteSettingsStore.h"
+
+#include <filesystem>
+
+namespace kalvora::ctl {
+namespace {
+
+Result<std::unique_ptr<SqliteSettingsStore>> OpenSettings(Context& ctx)
+{
+    const std::string path = ctx.home + "Registry.db";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return Fail(ENOENT, "設定ストアがありません: " + path);
+    return SqliteSettingsStore::Open(path, false);
+}
+
+} // namespace
+
+// Beside a running recorder: the settings are read in one view of the store and each file is
+// read whole, so the set is what the recorder had saved at one moment.
+int RunBackup(Context& ctx)
+{
+    if (!ctx.args.empty())
+        return Failure(ctx, "使い方: kalvoctl backup");
+    auto store = OpenSettings(ctx);
+    if (!store)
+        return Failure(ctx, store.error().description);
+    UserRecord user;
+    user.Name = SystemUserName().UserName();
+    Locations locations(ctx.home, user);
+    NullUi ui;
+    BackupServices s{PosixFiles(), **store, locations, ui};
+    // The running user's record is marked completed only when no recorder is measuring it;
+    // the look is let go at once, so a recorder starting meanwhile is not turned away.
+    bool idle = false;
+    {
+        auto claim = SingleInstance::Claim(ctx.home);
+        idle = claim && claim->Role() != InstanceRole::Second;
+    }
+    auto done = SystemBackup(s, SystemClock().Now(),
+                             idle ? std::optional<std::string>(user.Name) : std::nullopt);
+    if (!done)
+        return Failure(ctx, "バックアップに失敗しました。以前のバックアップはそのままです: " +
+                                done.error().description);
+    ctx.out << "バックアップしました。\n"
+            << BackupInfoText(BackupDate(PosixFiles(), ctx.home)) << "\n";
+    return 0;
+}
+
+int RunRestore(Context& ctx)
+{
+    if (ctx.args.size() != 1 || ctx.args[0] != "--yes")
+        return Failure(ctx,
+                       "使い方: kalvoctl restore --yes (すべての記録をバックアップで置き換えます)");
+    auto claimed = SingleInstance::Claim(ctx.home);
+    if (!claimed)
+        return Failure(ctx, "プログラムフォルダを確保できません: " + claimed.error().description);
+    if (claimed->Role() == InstanceRole::Second)
+        return Failure(ctx,
+                       "kalvo が記録中のため変更できません。kalvo を終了してから実行してください");
+    auto store = OpenSettings(ctx);
+    if (!store)
+        return Failure(ctx, store.error().description);
+    Locations locations(ctx.home);
+    NullUi ui;
+    BackupServices s{PosixFiles(), **store, locations, ui};
+    auto done = SystemRestore(s);
+    if (!done)
+        return Failure(ctx, done.error().description);
+    ctx.out << "　復元は完了しました。\n"
+            << "元の状態は " << ctx.home << kRestoreUndoFolder << "/ に残してあります。\n";
+    return 0;
+}
+
+} // namespace kalvora::ctl

@@ -1,0 +1,82 @@
+#include "platform/FileSystem.h"
+#include "platform/SingleInstance.h"
+#include "storage/Locations.h"
+#include "storage/UserFiles.h"
+#include "support/Files.h"
+#include "support/RecordBuilders.h"
+#include "support/RunCommand.h"
+#include "support/StoreFixture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+using namespace kalvora;
+using namespace kalvora::test;
+
+namespace {
+
+struct BackupHome {
+    BackupHome()
+    {
+        std::filesystem::create_directories(home / "Personal/taro");
+        Locations locations(home.Path());
+        UserFiles files(PosixFiles(), locations);
+        EXPECT_TRUE(files.WriteUser(User("taro")));
+        DayRecord day;
+        day.Date = {2026, 12, 1, 0, 0, 0};
+        day.Time = 60;
+        day.Hour[9] = 60;
+        WriteBytes(record, PackDayRecords({day}));
+        auto store = OpenStore(home / "Registry.db");
+        SaveSetting(*store, "Personal\\taro\\Diaries", "2026/12/01", "一行目\r\n二行目");
+    }
+    TempFolder home;
+    std::string record = home / "Personal/taro/Kalvo.KVD";
+};
+
+TEST(CtlBackup, BackupWorksBesideARecorderAndRestoreWaitsForItsEnd)
+{
+    BackupHome h;
+    const std::string before = ReadBytes(h.record);
+    std::optional<SingleInstance> held;
+    {
+        auto claimed = SingleInstance::Claim(h.home.Path());
+        ASSERT_TRUE(claimed && claimed->Role() == InstanceRole::First);
+        held.emplace(std::move(*claimed));
+    }
+
+    auto r = RunCtl(h.home.Path(), {"backup"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("バックアップしました。\nシステムは")) << r.out;
+    EXPECT_NE(r.out.find("にバックアップされています。\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(h.home / "BackUp/taro.PL"), before);
+    EXPECT_TRUE(Exists(h.home / "BackUp/taro.DRY.u8"));
+
+    WriteBytes(h.record, "");
+    ExpectCtlFailure(RunCtl(h.home.Path(), {"restore", "--yes"}), "記録中");
+    EXPECT_EQ(ReadBytes(h.record), "");
+    held.reset();
+
+    ExpectCtlFailure(RunCtl(h.home.Path(), {"restore"}), "--yes");
+    r = RunCtl(h.home.Path(), {"restore", "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("　復元は完了しました。\n")) << r.out;
+    EXPECT_EQ(ReadBytes(h.record), before);
+    EXPECT_TRUE(Exists(h.home / "RestoreUndo/Personal/taro/Kalvo.KVD"));
+    r = RunCtl(h.home.Path(), {"reg", "get", "Personal\\taro\\Diaries", "2026/12/01"});
+    EXPECT_EQ(r.out, "一行目\r\n二行目\n");
+}
+
+TEST(CtlBackup, RestoreWithoutABackupIsRefused)
+{
+    BackupHome h;
+    const std::string before = ReadBytes(h.record);
+    ExpectCtlFailure(RunCtl(h.home.Path(), {"restore", "--yes"}), "バックアップされていません");
+    EXPECT_EQ(ReadBytes(h.record), before);
+    EXPECT_TRUE(Exists(h.home / "Users.sys"));
+}
+
+} // namespace
