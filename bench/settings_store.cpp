@@ -127,6 +127,30 @@ void BM_SaveValues56AllChanged(benchmark::State& state)
 }
 BENCHMARK(BM_SaveValues56AllChanged)->Unit(benchmark::kMicrosecond);
 
+// A whole diary section of 32 767 entries saved at once, as a user restore does; the two
+// sections take turns so every save is a new layout and every key is written.
+void BM_SaveSections32767(benchmark::State& state)
+{
+    TempStore temp;
+    SettingValues values;
+    for (int i = 0; i < 32767; ++i)
+        values.emplace_back("1940/1/" + std::to_string(i), std::string());
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        ++n;
+        for (auto& [key, value] : values)
+            value = std::to_string(n);
+        const std::string section =
+            n % 2 == 0 ? "Personal\\taro\\Diaries" : "Personal\\hana\\Diaries";
+        if (auto saved = temp.Store().SaveSections({{section, values}}); !saved) {
+            state.SkipWithError(saved.error().description.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 32767);
+}
+BENCHMARK(BM_SaveSections32767)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
