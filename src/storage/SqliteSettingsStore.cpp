@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <unordered_set>
 
 namespace kalvora {
 namespace {
@@ -212,18 +213,20 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
 namespace {
 
 // A write whose every key, and every section, names one row only: then the value at a
-// position is what that row holds afterwards.
+// position is what that row holds afterwards. Names are folded as NOCASE folds them; a set
+// keeps a section of tens of thousands of keys from being compared pairwise.
 bool OneRowPerName(const std::vector<SectionValues>& sections)
 {
-    for (std::size_t s = 0; s < sections.size(); ++s) {
-        for (std::size_t t = s + 1; t < sections.size(); ++t)
-            if (EqualsIgnoringAsciiCase(sections[s].section, sections[t].section))
+    std::unordered_set<std::string> seenSections;
+    std::unordered_set<std::string> seenKeys;
+    for (const SectionValues& part : sections) {
+        if (!seenSections.insert(AsciiLowered(part.section)).second)
+            return false;
+        seenKeys.clear();
+        seenKeys.reserve(part.values.size());
+        for (const auto& [key, value] : part.values)
+            if (!seenKeys.insert(AsciiLowered(key)).second)
                 return false;
-        const SettingValues& values = sections[s].values;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            for (std::size_t j = i + 1; j < values.size(); ++j)
-                if (EqualsIgnoringAsciiCase(values[i].first, values[j].first))
-                    return false;
     }
     return true;
 }
