@@ -14,45 +14,12 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
-
 namespace kalvora::test {
 namespace {
 
 bool IsExecutable(const std::string& path)
 {
     return ::access(path.c_str(), X_OK) == 0;
-}
-
-// Started with its output thrown away; descriptors without close-on-exec are inherited, as
-// Xvfb's -displayfd needs. -1 when it could not be started.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::vector<std::string> argStrings = args;
-    std::vector<char*> argv;
-    for (auto& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The given variables first: getenv() takes the first of two equal names.
-    std::vector<std::string> envStrings = env;
-    for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 } // namespace
@@ -97,9 +64,9 @@ bool PrivateDesktop::StartServer()
         return false;
     }
     // A display number nobody uses, chosen by the server itself.
-    m_server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                      "-screen", "0", "1024x768x24"},
-                     {});
+    m_server = SpawnInBackground({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                  "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                                 {});
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -127,7 +94,7 @@ bool PrivateDesktop::StartManager(Manager manager)
         m_problem = program + " is not installed";
         return false;
     }
-    m_manager = Spawn({program}, {"DISPLAY=" + m_display, "HOME=" + m_home.Path()});
+    m_manager = SpawnInBackground({program}, {"DISPLAY=" + m_display, "HOME=" + m_home.Path()});
     // Both announce themselves on the root window once they manage the screen.
     if (!WaitUntil("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, "window id", 20)) {
         m_problem = program + " did not come up";

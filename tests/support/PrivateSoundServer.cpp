@@ -13,40 +13,10 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace kalvora::test {
 namespace {
 
 constexpr int kRate = 44100;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const char* input, const std::string& output)
-{
-    std::vector<std::string> argStrings = args;
-    std::vector<char*> argv;
-    for (auto& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = env;
-    for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 void End(pid_t& pid)
 {
@@ -66,7 +36,7 @@ PrivateSoundServer::PrivateSoundServer()
             return;
         }
     ::chmod(m_dir.Path().c_str(), 0700);
-    m_server = Spawn(
+    m_server = SpawnInBackground(
         {"/usr/bin/pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=yes",
          "--use-pid-file=no", "-L", "module-native-protocol-unix auth-anonymous=1", "-L",
          "module-null-sink sink_name=kv_null rate=44100 channels=2"},
@@ -88,9 +58,9 @@ PrivateSoundServer::PrivateSoundServer()
     }
     RunCommand("/usr/bin/pactl", {"set-default-sink", "kv_null"}, Environment());
     // Without a stream the monitor delivers nothing while the sink is idle, then a block late.
-    m_keeper = Spawn({"/usr/bin/pacat", "-d", "kv_null", "--raw", "--format=s16le", "--rate=44100",
-                      "--channels=2", "--latency-msec=20"},
-                     Environment(), "/dev/zero", "/dev/null");
+    m_keeper = SpawnInBackground({"/usr/bin/pacat", "-d", "kv_null", "--raw", "--format=s16le",
+                                  "--rate=44100", "--channels=2", "--latency-msec=20"},
+                                 Environment(), "/dev/zero", "/dev/null");
     RunCommand("/usr/bin/pactl", {"suspend-sink", "kv_null", "1"}, Environment());
     RunCommand("/usr/bin/pactl", {"suspend-sink", "kv_null", "0"}, Environment());
 }
@@ -111,9 +81,9 @@ std::vector<std::string> PrivateSoundServer::Environment() const
 bool PrivateSoundServer::StartCapture()
 {
     const std::string file = m_dir / "capture.raw";
-    m_capture = Spawn({"/usr/bin/parec", "-d", "kv_null.monitor", "--latency-msec=20", "--raw",
-                       "--rate=44100", "--channels=2", "--format=s16le"},
-                      Environment(), "/dev/null", file);
+    m_capture = SpawnInBackground({"/usr/bin/parec", "-d", "kv_null.monitor", "--latency-msec=20",
+                                   "--raw", "--rate=44100", "--channels=2", "--format=s16le"},
+                                  Environment(), "/dev/null", file);
     for (int i = 0; i < 1000 && m_capture > 0; ++i) {
         struct stat st {};
         if (::stat(file.c_str(), &st) == 0 && st.st_size > 0)
