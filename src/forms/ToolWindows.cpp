@@ -2,6 +2,7 @@
 
 #include "companion/WordList.h"
 #include "diary/DiaryBook.h"
+#include "forms/backup/MaintenanceWindow.h"
 #include "forms/companion/TalkWindow.h"
 #include "forms/companion/WordListWindow.h"
 #include "forms/diary/DiaryWindow.h"
@@ -70,6 +71,7 @@ void ToolWindows::Install(CommandMenu& menu)
     menu.SetAction(QStringLiteral("mDiary"), [this] { ShowDiaryWindow(); });
     menu.SetAction(QStringLiteral("mSysEdit"), [this] { ShowSysEditWindow(); });
     menu.SetAction(QStringLiteral("mTimeEvent"), [this] { ShowTimerWindow(); });
+    menu.SetAction(QStringLiteral("mMaintenance"), [this] { ShowMaintenanceWindow(); });
 
     // システム記録 is put away while a system window is open, and comes back after it.
     if (auto sysInfo = GeneralWindowLines(WindowFlag::SysInfo)) {
@@ -267,6 +269,29 @@ void ToolWindows::ShowTimerWindow()
                                    m_recorder.locations.SectionPath("", MeasureKind::Personal)),
                         m_ui, m_windows.Flags());
     Show(*m_timer);
+}
+
+void ToolWindows::ShowMaintenanceWindow(std::function<void()> ended)
+{
+    if (Raise(m_maintenance))
+        return;
+    Recorder& r = m_recorder;
+    MaintenanceServices services{BackupServices{r.services.fs, r.services.store, r.locations, m_ui},
+                                 r.state,
+                                 r.services.clock,
+                                 m_windows,
+                                 m_host,
+                                 [this] {
+                                     if (m_host != nullptr)
+                                         StartMeasurement(m_recorder, *m_host, false);
+                                 },
+                                 std::move(ended)};
+    auto* window = new MaintenanceWindow(std::move(services));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_maintenance = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace kalvora

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -42,6 +43,8 @@ public:
     void ShowSysEditWindow();
     // タイムイベント設定: one editor; a second command brings it forward.
     void ShowTimerWindow();
+    // メンテナンス; in restoration mode the start opens it, and closing it calls `ended`.
+    void ShowMaintenanceWindow(std::function<void()> ended = {});
 
     // The tick a window stops while it rewrites what the tick saves.
     void SetMeasurementHost(MeasurementHost* host) { m_host = host; }
@@ -66,6 +69,7 @@ private:
     QPointer<WordListWindow> m_wordList;
     QPointer<DiaryWindow> m_diary;
     QPointer<QWidget> m_timer;
+    QPointer<QWidget> m_maintenance;
     MeasurementHost* m_host = nullptr;
 };
 
