@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kalvora {
 namespace {
@@ -26,6 +27,19 @@ bool SomeoneIsThere()
 {
     const QString platform = QGuiApplication::platformName();
     return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+// KALVORA_SPLASH_MS lengthens the splash for a test that ticks its box on a loaded machine.
+int SplashMs()
+{
+    const char* text = std::getenv("KALVORA_SPLASH_MS");
+    if (text == nullptr || *text == '\0')
+        return MainForm::kSplashMs;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end != '\0' || ms < 0)
+        return MainForm::kSplashMs;
+    return static_cast<int>(std::min(ms, 60000L));
 }
 
 } // namespace
@@ -95,7 +109,7 @@ bool RecorderApp::Start()
     // The splash is for a person, who may tick the restoration box; nobody is there headless.
     if (m_attended) {
         const auto stored = m_recorder->registry.ReadPublicSystem();
-        m_main.ShowSplash(stored ? stored->Version : std::int16_t{0});
+        m_main.ShowSplash(stored ? stored->Version : std::int16_t{0}, SplashMs());
     }
     // Nothing is counted yet, so ending here is a clean end.
     if (m_closePending)
@@ -111,13 +125,21 @@ bool RecorderApp::Start()
     m_toolWindows->Install(*m_menu);
     connect(m_menu.get(), &CommandMenu::EndRequested, this,
             [this] { RequestClose(CloseOrigin::Menu); });
-    m_sysTray = std::make_unique<SysTrayForm>(*m_menu);
-    connect(&m_main, &MainForm::InfoTextChanged, m_sysTray.get(), &SysTrayForm::FollowInfoText);
 
     m_tick = std::make_unique<MeasurementTick>(
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
                      services.freeSpace, services.activeWindow, m_recorder->log});
+    // Restoration mode: only the maintenance window, no tray and no tick until it closes.
+    if (m_attended && m_main.RestoreChecked()) {
+        m_toolWindows->ShowMaintenanceWindow(
+            [this] { QTimer::singleShot(0, this, [this] { EndRestorationMode(); }); });
+        m_starting = false;
+        if (m_closePending)
+            QTimer::singleShot(0, this, [this] { RequestClose(CloseOrigin::Session); });
+        return true;
+    }
+    AddTrayForm();
     StartMeasurement(*m_recorder, *this, entry.countersTakenOver);
     state.RestorationMode = false;
     // Nobody would read it headless, and its timer would tick for no one.
@@ -128,6 +150,21 @@ bool RecorderApp::Start()
     if (m_closePending)
         QTimer::singleShot(0, this, [this] { RequestClose(CloseOrigin::Session); });
     return true;
+}
+
+void RecorderApp::AddTrayForm()
+{
+    m_sysTray = std::make_unique<SysTrayForm>(*m_menu);
+    connect(&m_main, &MainForm::InfoTextChanged, m_sysTray.get(), &SysTrayForm::FollowInfoText);
+}
+
+void RecorderApp::EndRestorationMode()
+{
+    if (m_closing || !m_recorder->state.RestorationMode)
+        return;
+    AddTrayForm();
+    if (LeaveRestorationMode(*m_recorder, *this) && m_attended)
+        m_toolWindows->ShowSysInfo();
 }
 
 void RecorderApp::ResetTrayIcon()
@@ -169,6 +206,12 @@ void RecorderApp::RequestClose(CloseOrigin origin)
 {
     if (m_closing || !m_recorder || !m_tick)
         return;
+    // Nothing was counted in restoration mode, so there is no end to record.
+    if (m_recorder->state.RestorationMode) {
+        m_closing = true;
+        emit Finished(0);
+        return;
+    }
     if (!ConfirmClose(*m_recorder, origin))
         return;
     m_closing = true;

@@ -50,6 +50,9 @@ signals:
 
 private:
     void OnTimer();
+    void AddTrayForm();
+    // The maintenance window of restoration mode has closed: measuring starts.
+    void EndRestorationMode();
 
     std::string m_programFolder;
     const SingleInstance& m_instance;

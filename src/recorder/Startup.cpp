@@ -296,4 +296,14 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
     }
 }
 
+bool LeaveRestorationMode(Recorder& recorder, MeasurementHost& host)
+{
+    Ui& ui = recorder.services.ui;
+    ui.ShowMessage();
+    ui.ShowMessage("Exit Restoretion Mode......");
+    StartMeasurement(recorder, host, false);
+    recorder.state.RestorationMode = false;
+    return recorder.state.CurrentSystem.ShowSysInfo;
+}
+
 } // namespace kalvora

@@ -11,5 +11,8 @@ void LoadUserState(Recorder& recorder);
 void ReloadUserState(Recorder& recorder);
 // Counts the start, greets the user and starts the tick.
 void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTakenOver);
+// Closing the maintenance window of restoration mode: measuring starts as after a restart.
+// The caller has made the tray form; true when the system information window is to open.
+bool LeaveRestorationMode(Recorder& recorder, MeasurementHost& host);
 
 } // namespace kalvora

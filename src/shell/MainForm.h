@@ -26,8 +26,7 @@ public:
     static constexpr int kSplashMs = 2500;
     // Restoration mode is offered only to data of this program's own version.
     static constexpr std::int16_t kRestorableVersion = kProgramVersionNumber;
-    // Off until there is a maintenance window to start in; ticking the box would lead nowhere.
-    static constexpr bool kRestorationModeAvailable = false;
+    static constexpr bool kRestorationModeAvailable = true;
 
     explicit MainForm(QWidget* parent = nullptr);
     ~MainForm() override;

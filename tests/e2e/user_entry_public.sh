@@ -16,8 +16,7 @@ shots=${KALVORA_SHOTS:-}
 e2e_require od
 start_desktop
 
-# セットアップ holds 環境設定, システムエディット, ユーザーエディット, メンテナンス; a disabled
-# item (メンテナンス, for now) is passed over by the keyboard.
+# セットアップ holds 環境設定, システムエディット, ユーザーエディット, メンテナンス.
 choose_setup() { choose 3 0; }
 choose_user_edit() { choose 3 2; }
 

@@ -242,3 +242,32 @@ TEST(Entry, AnUnreadableStoredValueIsToldOnceAndDefaulted)
     EXPECT_EQ(world.state().CurrentSystem.Time, 0);
     EXPECT_NE(ReadBytes(world.home / "LogFile.log").find("abc"), std::string::npos);
 }
+
+// Restoration mode: the entry steps run and leave the flag set; nothing is counted until the
+// maintenance window closes, and then measuring starts as at any start.
+TEST(Entry, RestorationModeCountsNothingUntilItIsLeft)
+{
+    RecorderWorld w;
+    ASSERT_EQ(PrepareStart(w.rec()).outcome, EntryOutcome::Measure);
+    EXPECT_TRUE(w.state().RestorationMode);
+    EXPECT_TRUE(w.host.calls.empty());
+    EXPECT_EQ(w.rec().registry.ReadSystem()->StartingTimes, 0);
+
+    for (const bool sysInfo : {true, false}) {
+        w.state().RestorationMode = true;
+        auto system = *w.rec().registry.ReadSystem();
+        system.ShowSysInfo = sysInfo;
+        ASSERT_TRUE(w.rec().registry.WriteSystem(system));
+        const auto starts = system.StartingTimes;
+        w.ui.messages.clear();
+        w.host.calls.clear();
+        EXPECT_EQ(LeaveRestorationMode(w.rec(), w.host), sysInfo);
+        EXPECT_FALSE(w.state().RestorationMode);
+        ASSERT_GE(w.ui.messages.size(), 2U);
+        EXPECT_EQ(w.ui.messages[0], "");
+        EXPECT_EQ(w.ui.messages[1], "Exit Restoretion Mode......");
+        EXPECT_EQ(w.host.calls, (std::vector<std::string>{"tray", "start"}));
+        EXPECT_EQ(w.rec().registry.ReadSystem()->StartingTimes, starts + 1);
+        EXPECT_FALSE(w.rec().registry.ReadSystem()->Completed);
+    }
+}
