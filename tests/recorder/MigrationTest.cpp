@@ -521,3 +521,22 @@ TEST(Migration, WithoutARunningCopyTheStartAsksAboutTheFailedLink)
     EXPECT_TRUE(HasLine(world.ui.messages, "現在動作中の Kalvora と DDE で通信を開始します。"));
     EXPECT_EQ(ReadBytes(world.home / "Users.sys"), OldUsersFile());
 }
+
+TEST(Migration, AtTheTurnOfTheHourTheTakeoverWaitsUntilMinuteOne)
+{
+    RecorderWorld world("taro", {2024, 5, 25, 10, 58, 30});
+    MakeVersion200(world, "C:\\Program Files\\Kalvora\\");
+    // Each time the user closes the box a minute has gone by.
+    world.ui.whileBoxIsOpen = [&] { world.clock.Advance(60); };
+    FakeOlderCopy copy;
+    copy.answers = false;
+    world.ui.boxAnswers = {MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::Ok, MsgAnswer::Yes};
+    EXPECT_EQ(VersionStep(world.rec(), copy).outcome, EntryOutcome::Measure);
+    ASSERT_EQ(world.ui.boxes.size(), 4U); // at 10:58, 10:59 and 11:00, then the failed link
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(
+            world.ui.boxes[i].text.rfind("時刻が不適当です。2-3分お待ちください・・・・・\r\n", 0),
+            0U);
+    EXPECT_EQ(world.ui.boxes[3].text, kLinkFailed);
+    EXPECT_EQ(copy.calls.front(), "open");
+}
