@@ -3,11 +3,10 @@
 #include "backup/SystemRestore.h"
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
-#include "base/ProgramVersion.h"
-#include "base/ValueText.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
 #include "recorder/DailyCopy.h"
+#include "recorder/Migration.h"
 #include "recorder/Startup.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
@@ -21,8 +20,6 @@
 
 namespace kalvora {
 namespace {
-
-constexpr int kCurrentVersion = kProgramVersionNumber;
 
 constexpr const char* kProgramFiles[] = {"Kalvo.exe", "UnInstal.exe", "Kalvo.hlp",
                                          "Kalvo.cnt", "ReadMe.txt",   "!!必読!!.txt"};
@@ -79,48 +76,6 @@ void ProcessDeleteList(Recorder& recorder)
     }
     (void)fs.Remove(list);
     recorder.services.ui.ShowMessage("前のファイルを削除しました。");
-}
-
-EntryResult VersionStep(Recorder& recorder)
-{
-    Ui& ui = recorder.services.ui;
-    SettingsStore& store = recorder.services.store;
-    RunState& s = recorder.state;
-
-    const auto v1Text = store.GetValue("System", "Version", "-1");
-    const std::int32_t v1 = v1Text ? ParseInt32Text(*v1Text).value_or(-1) : -1;
-    const auto stored = recorder.registry.ReadPublicSystem();
-    const std::int32_t version = stored ? stored->Version : 0;
-
-    if (v1 > 0 || version == 200) {
-        // Converting an older installation comes with its own step; keep its data untouched
-        // so that step can still find it.
-        ui.ShowMessage();
-        ui.ShowMessage("古いバージョンの記録が見つかりましたが、このバージョンではまだ変換できませ"
-                       "ん。記録はそのまま残してあります。");
-        return {};
-    }
-    if (version == kCurrentVersion)
-        return {};
-    if (version > kCurrentVersion) {
-        const int answer = ui.MessageBox(
-            "fMain",
-            std::string(kProgramTitle) +
-                " が作成する設定保存レジストリが新しいバージョン用になっています。強制解析しますか"
-                "？強制解析を行なわない場合は終了し、行なった場合は本バージョンに書き換えます。",
-            MsgStyle::YesNo);
-        if (answer != MsgAnswer::Yes)
-            return {EntryOutcome::End, false};
-    } else if (version == 0) {
-        ui.ShowMessage();
-        ui.ShowMessage(
-            "スタートアップには必ず登録して下さいね。でないと非常にまずいことに・・・・・");
-    }
-    s.CurrentPublicSystem.Version = kCurrentVersion;
-    s.CurrentPublicSystem.Path = recorder.locations.ProgramFolder();
-    if (auto w = recorder.registry.WritePublicSystem(s.CurrentPublicSystem); !w)
-        ReportStoreFailure(recorder, "プログラムの記録を書き込めません。", w.error());
-    return {};
 }
 
 EntryResult PrepareStart(Recorder& recorder)

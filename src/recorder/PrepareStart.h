@@ -22,7 +22,8 @@ EntryResult PrepareStart(Recorder& recorder);
 // list itself; anything else it names is refused and logged.
 void ProcessDeleteList(Recorder& recorder);
 
-// Looks at the stored version; false unless live counters were taken over.
+// Looks at the stored version and converts the data of an older one (recorder/Migration.h);
+// countersTakenOver only when the live counters of a running older copy were taken over.
 EntryResult VersionStep(Recorder& recorder);
 
 } // namespace kalvora

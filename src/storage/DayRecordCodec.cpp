@@ -77,6 +77,18 @@ DayRecord UnpackDayRecord(std::string_view bytes)
     return record;
 }
 
+DayRecord UnpackReportRecord(std::string_view bytes)
+{
+    const std::string_view in = bytes.substr(0, kReportRecordLength);
+    DayRecord record;
+    for (std::size_t h = 0; h < record.Hour.size(); ++h)
+        record.Hour[h] = Get16(in, 2 * h);
+    record.Time = Get32(in, 48);
+    record.Times = Get16(in, 52);
+    record.Date = ClockMark{Get16(in, 54), Get16(in, 56), Get16(in, 58), 0, 0, 0};
+    return record;
+}
+
 ClockMark UnpackDayDate(std::string_view bytes)
 {
     return GetDate(bytes.substr(0, kDayRecordSize));

@@ -145,6 +145,29 @@ Result<UserRecord> DecodeUser(std::string_view bytes)
     return record;
 }
 
+Result<UserRecord> DecodeOldUser(std::string_view bytes)
+{
+    if (auto ok = CheckLength(bytes, kOldUserRecordLength); !ok)
+        return std::unexpected(ok.error());
+    ByteReader r(bytes);
+    UserRecord record;
+    auto name = r.Text(kNameSlots, "Name");
+    if (!name)
+        return std::unexpected(name.error());
+    record.Name = std::move(*name);
+    record.AccessMode = r.Byte();
+    auto group = r.Text(kNameSlots, "GroupName");
+    if (!group)
+        return std::unexpected(group.error());
+    record.GroupName = std::move(*group);
+    record.UsePassWord = r.Bool();
+    record.PassWord = r.Int32();
+    for (bool* flag : {&record.CheckSystem, &record.CheckGraph, &record.CheckDiary,
+                       &record.CheckSetup, &record.CheckSysEdit, &record.CheckTimer})
+        *flag = r.Bool();
+    return record;
+}
+
 Result<std::string> EncodeGroup(const GroupRecord& record)
 {
     auto name = FieldCodes(record.GroupName, kNameSlots, "GroupName");

@@ -14,6 +14,9 @@ namespace kalvora {
 inline constexpr std::size_t kUserRecordLength = 151;
 inline constexpr std::size_t kGroupRecordLength = 650;
 inline constexpr std::size_t kEntryRecordLength = 64;
+// Users.sys of version 2.00: the six guard flags it knew, without CheckUserEdit and
+// CheckMaintenance.
+inline constexpr std::size_t kOldUserRecordLength = 147;
 
 // Encoding fails, naming the field, when a text does not fit its slots.
 Result<std::string> EncodeUser(const UserRecord& record);
@@ -24,6 +27,8 @@ Result<std::string> EncodeEntry(std::string_view name);
 Result<UserRecord> DecodeUser(std::string_view bytes);
 Result<GroupRecord> DecodeGroup(std::string_view bytes);
 Result<std::string> DecodeEntry(std::string_view bytes);
+// A version-2.00 record; the two flags it lacks are False.
+Result<UserRecord> DecodeOldUser(std::string_view bytes);
 
 // Only the name a walk compares (both records start with it), so a broken field elsewhere in
 // a record does not stop a search for another name.

@@ -1,7 +1,10 @@
 #include "support/RecordBuilders.h"
 
+#include "storage/CodeText.h"
 #include "storage/DayRecordCodec.h"
 #include "support/Files.h"
+
+#include <stdexcept>
 
 namespace kalvora::test {
 
@@ -28,6 +31,52 @@ int HourSum(const DayRecord& record)
     for (const auto h : record.Hour)
         sum += h;
     return sum;
+}
+
+namespace {
+
+void Put(std::string& out, std::int64_t value, int bytes)
+{
+    const auto bits = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((bits >> (8 * i)) & 0xFFU);
+}
+
+void PutName(std::string& out, const std::string& name)
+{
+    auto codes = TextToCodes(name, kNameSlots);
+    if (!codes)
+        throw std::invalid_argument("name does not fit: " + name);
+    for (const std::int16_t code : *codes)
+        Put(out, code, 2);
+}
+
+} // namespace
+
+std::string OldUserBytes(const UserRecord& user)
+{
+    std::string out;
+    PutName(out, user.Name);
+    Put(out, user.AccessMode, 1);
+    PutName(out, user.GroupName);
+    Put(out, user.UsePassWord ? -1 : 0, 2);
+    Put(out, user.PassWord, 4);
+    for (const bool flag : {user.CheckSystem, user.CheckGraph, user.CheckDiary, user.CheckSetup,
+                            user.CheckSysEdit, user.CheckTimer})
+        Put(out, flag ? -1 : 0, 2);
+    return out;
+}
+
+std::string ReportBytes(const DayRecord& day)
+{
+    std::string out;
+    for (const std::int16_t cell : day.Hour)
+        Put(out, cell, 2);
+    Put(out, day.Time, 4);
+    Put(out, day.Times, 2);
+    for (const std::int32_t part : {day.Date.Year, day.Date.Month, day.Date.Day})
+        Put(out, part, 2);
+    return out;
 }
 
 std::string PackDayRecords(const std::vector<DayRecord>& records)

@@ -28,6 +28,11 @@ std::string PackDayRecords(const std::vector<DayRecord>& records);
 std::vector<DayRecord> UnpackDayRecords(std::string_view bytes);
 std::vector<DayRecord> ReadDayRecords(const std::string& path);
 
+// Records in the layouts of older versions, written field by field: a version-2.00 Users.sys
+// record (147 bytes, six guard flags) and a Kalvo.RPT record (60 bytes, the date's y/m/d only).
+std::string OldUserBytes(const UserRecord& user);
+std::string ReportBytes(const DayRecord& day);
+
 // The little-endian Long at `at` of raw record bytes.
 std::int32_t Int32At(std::string_view bytes, std::size_t at);
 

@@ -24,6 +24,8 @@ int RecordingUi::MessageBox(const std::string& owner, const std::string& text, i
 {
     boxes.push_back(Box{owner, text, title, style});
     calls.push_back("MessageBox " + owner + " " + std::to_string(style) + " " + text);
+    if (whileBoxIsOpen)
+        whileBoxIsOpen();
     if (!boxAnswers.empty()) {
         const int answer = boxAnswers.front();
         boxAnswers.pop_front();

@@ -3,6 +3,7 @@
 #include "runtime/Ui.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     std::vector<Box> boxes;
     std::vector<std::string> calls; // every call, in order, as text
     std::deque<int> boxAnswers;
+    std::function<void()> whileBoxIsOpen; // the user's doing while a box waits, e.g. time passing
     std::deque<std::string> textAnswers;
     std::vector<int> pointerStack;
     int pointer = kPointerDefault;
