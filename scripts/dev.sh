@@ -2,7 +2,8 @@
 # Sets up a Debian 12 machine for Kalvora, builds it, and runs it or its tests.
 #   scripts/dev.sh run     install what is missing, build, start the recorder
 #   scripts/dev.sh test    install what is missing, build (warnings as errors), run every test
-#   scripts/dev.sh test-sanitize   the same in a separate ASan/UBSan build
+#   scripts/dev.sh test-sanitize [logic]   the same in a separate ASan/UBSan build; with
+#                  "logic", only the programs and tests without Qt (what CI runs)
 #   scripts/dev.sh fuzz [SECONDS]  the libFuzzer targets in a clang build, SECONDS each (30)
 #   scripts/dev.sh check-format    install what is missing, fail on a file clang-format would change
 set -euo pipefail
@@ -60,13 +61,21 @@ case "$mode" in
   test)
     install_missing
     build "$root/build" -DKALVORA_WERROR=ON -DKALVORA_TEST_PACKAGE=ON
-    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+    ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 600
     ;;
   test-sanitize)
     install_missing
-    build "$root/build-sanitize" -DKALVORA_WERROR=ON -DKALVORA_SANITIZE=ON -DKALVORA_BUILD_BENCH=OFF
+    dir=$root/build-sanitize
+    gui=()
+    if [ "${2:-}" = logic ]; then
+      dir=$root/build-sanitize-logic
+      gui=(-DKALVORA_BUILD_GUI=OFF)
+    fi
+    # -O1 with line tables: what the sanitizers' reports need, at less than half the build time.
+    build "$dir" -DKALVORA_WERROR=ON -DKALVORA_SANITIZE=ON -DKALVORA_BUILD_BENCH=OFF "${gui[@]}" \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+      ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
     ;;
   fuzz)
     install_missing "${fuzz_packages[@]}"
@@ -80,7 +89,7 @@ case "$mode" in
     exec "$root/scripts/check-format.sh"
     ;;
   *)
-    echo "usage: $0 run|test|test-sanitize|fuzz [SECONDS]|check-format" >&2
+    echo "usage: $0 run|test|test-sanitize [logic]|fuzz [SECONDS]|check-format" >&2
     exit 2
     ;;
 esac
