@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unordered_set>
 
@@ -354,16 +355,60 @@ Status SqliteSettingsStore::ReplaceEverything(const std::vector<SectionValues>& 
 
 Status SqliteSettingsStore::SaveCopy(const std::string& path)
 {
+    // A page-by-page copy in one step, so it is one moment of the store; VACUUM INTO would
+    // rebuild every row and the index, several times slower for millions of rows. The copy
+    // is made fresh: an existing file is never written over.
+    const std::string what = "設定を複製できません " + path;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec)
+        return Fail(SQLITE_CANTOPEN, what + ": " + (ec ? ec.message() : "既にあります"));
+    sqlite3* copy = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &copy,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_db, "main");
+        if (backup == nullptr) {
+            rc = sqlite3_errcode(copy);
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = finished;
+        }
+    }
+    const std::string message = copy != nullptr && rc != SQLITE_OK && sqlite3_errcode(copy) == rc
+                                    ? sqlite3_errmsg(copy)
+                                    : sqlite3_errstr(rc);
+    const int closed = sqlite3_close(copy);
+    if (rc == SQLITE_OK && closed != SQLITE_OK)
+        return std::unexpected(Error{closed, what + ": " + sqlite3_errstr(closed)});
+    if (rc != SQLITE_OK)
+        return std::unexpected(Error{rc, what + ": " + message});
+    return {};
+}
+
+Result<std::vector<std::pair<std::string, SettingValues>>> SqliteSettingsStore::ReadEverything()
+{
+    // Rows of one section that follow each other form one part, so writing the parts back in
+    // order gives every row its place in store order again.
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &statement, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(statement, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK)
+    int rc = sqlite3_prepare_v2(m_db, "SELECT section, key, value FROM registry ORDER BY rowid", -1,
+                                &statement, nullptr);
+    std::vector<std::pair<std::string, SettingValues>> sections;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(statement);
+        if (rc != SQLITE_ROW)
+            break;
+        std::string section = ColumnText(statement, 0);
+        if (sections.empty() || sections.back().first != section)
+            sections.emplace_back(std::move(section), SettingValues{});
+        sections.back().second.emplace_back(ColumnText(statement, 1), ColumnText(statement, 2));
+    }
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
-        return std::unexpected(StoreError(rc, "設定を複製できません " + path));
-    return {};
+        return std::unexpected(StoreError(rc, "設定を読めません"));
+    return sections;
 }
 
 bool SqliteSettingsStore::SameLayout(const std::vector<SectionValues>& sections) const

@@ -41,6 +41,9 @@ public:
     Result<std::optional<std::string>> FindValue(const std::string& section,
                                                  const std::string& key);
 
+    // Every row, in store order, as consecutive parts of one section each.
+    Result<std::vector<std::pair<std::string, SettingValues>>> ReadEverything();
+
 private:
     enum Query : int {
         kUpsert,

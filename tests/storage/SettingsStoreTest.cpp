@@ -375,3 +375,28 @@ TEST(FaultySettingsStore, FailsAfterTheGivenNumberOfOperationsUntilHealed)
     EXPECT_EQ(store.Operations(), 6);
     EXPECT_EQ(store.Failures(), 3);
 }
+
+TEST_F(SettingsStoreTest, ACopyHoldsEveryRowInStoreOrderAndNeverOverwritesAFile)
+{
+    Save("Personal\\taro\\Diaries", "2026/12/02", "二");
+    Save("PiyoWords", "おはよう", "a\r\nb");
+    Save("Personal\\taro\\Diaries", "2026/12/01", "一");
+    const std::string copyPath = m_folder / "Copy.db";
+    ASSERT_TRUE(Store().SaveCopy(copyPath));
+    Save("PiyoWords", "later", "not in the copy");
+
+    auto copy = SqliteSettingsStore::Open(copyPath, false);
+    ASSERT_TRUE(copy) << copy.error().description;
+    auto rows = (*copy)->ReadEverything();
+    ASSERT_TRUE(rows) << rows.error().description;
+    const std::vector<std::pair<std::string, SettingValues>> expected{
+        {"Personal\\taro\\Diaries", {{"2026/12/02", "二"}}},
+        {"PiyoWords", {{"おはよう", "a\r\nb"}}},
+        {"Personal\\taro\\Diaries", {{"2026/12/01", "一"}}},
+    };
+    EXPECT_EQ(*rows, expected);
+
+    WriteBytes(m_folder / "Other.db", "keep");
+    EXPECT_FALSE(Store().SaveCopy(m_folder / "Other.db"));
+    EXPECT_EQ(ReadBytes(m_folder / "Other.db"), "keep");
+}
