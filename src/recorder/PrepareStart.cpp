@@ -1,6 +1,7 @@
 #include "recorder/PrepareStart.h"
 
 #include "backup/SystemRestore.h"
+#include "backup/UndoRestore.h"
 #include "backup/UserRestore.h"
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
