@@ -103,6 +103,8 @@ void SystemBackupBench(benchmark::State& state)
     }
 }
 
+// Over the store the set was taken from (the settings write changes only what differs), and
+// with a third argument of 1 into a store emptied first (every row is written).
 void SystemRestoreBench(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -110,6 +112,12 @@ void SystemRestoreBench(benchmark::State& state)
     if (!SystemBackup(s, kToday, "u0"))
         state.SkipWithError("backup failed");
     for (auto _ : state) {
+        if (state.range(2) == 1) {
+            state.PauseTiming();
+            if (!folder.store->DeleteValues())
+                state.SkipWithError("emptying the store failed");
+            state.ResumeTiming();
+        }
         if (!SystemRestore(s))
             state.SkipWithError("restore failed");
     }
@@ -174,9 +182,10 @@ BENCHMARK(SystemBackupBench)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(SystemRestoreBench)
-    ->Args({10, 3000})
-    ->Args({10, 32767})
-    ->Args({100, 32767})
+    ->Args({10, 3000, 0})
+    ->Args({10, 32767, 0})
+    ->Args({100, 32767, 0})
+    ->Args({100, 32767, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(SystemRestorePartsBench)

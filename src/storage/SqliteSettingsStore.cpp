@@ -1,6 +1,7 @@
 #include "storage/SqliteSettingsStore.h"
 
-#include "base/AsciiText.h"
+#include "storage/SqliteText.h"
+
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -12,6 +13,12 @@
 #include <unordered_set>
 
 namespace kalvora {
+
+using sqlite_text::BindText;
+using sqlite_text::ColumnText;
+using sqlite_text::OneRowPerName;
+using sqlite_text::Use;
+
 namespace {
 
 // Long enough for kalvoctl's short writes, short enough not to stall the one-second tick.
@@ -63,53 +70,6 @@ bool LooksLikeForeignFile(const std::string& path)
     return got < static_cast<std::streamsize>(sizeof header) ||
            std::memcmp(header, "SQLite format 3", sizeof header) != 0;
 }
-
-// Binds a text by pointer, without a copy: the string must live until the statement has been
-// stepped (Use drops the bindings when it ends).
-int BindText(sqlite3_stmt* statement, int index, const std::string& text)
-{
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-        return SQLITE_TOOBIG;
-    return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
-                             SQLITE_STATIC);
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int bytes = sqlite3_column_bytes(statement, column);
-    if (text == nullptr || bytes <= 0)
-        return {};
-    return std::string(text, static_cast<std::size_t>(bytes));
-}
-
-// One use of a prepared statement: reset and unbound at the end, so no read stays open
-// between calls and no binding points at a string that is gone.
-class Use {
-public:
-    explicit Use(sqlite3_stmt* statement) : m_statement(statement) {}
-    ~Use()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-    // Binds the texts to ?1, ?2, ...; SQLITE_OK or the first failure.
-    template <typename... Texts> int Bind(const Texts&... texts)
-    {
-        int index = 0;
-        int rc = SQLITE_OK;
-        ((rc = rc == SQLITE_OK ? BindText(m_statement, ++index, texts) : rc), ...);
-        return rc;
-    }
-    int Step() { return sqlite3_step(m_statement); }
-    sqlite3_stmt* Get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement;
-};
 
 std::string SectionKeyText(const std::string& section, const std::string& key)
 {
@@ -211,29 +171,6 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
     return SaveSections({SectionValues{section, values}});
 }
 
-namespace {
-
-// A write whose every key, and every section, names one row only: then the value at a
-// position is what that row holds afterwards. Names are folded as NOCASE folds them; a set
-// keeps a section of tens of thousands of keys from being compared pairwise.
-bool OneRowPerName(const std::vector<SectionValues>& sections)
-{
-    std::unordered_set<std::string> seenSections;
-    std::unordered_set<std::string> seenKeys;
-    for (const SectionValues& part : sections) {
-        if (!seenSections.insert(AsciiLowered(part.section)).second)
-            return false;
-        seenKeys.clear();
-        seenKeys.reserve(part.values.size());
-        for (const auto& [key, value] : part.values)
-            if (!seenKeys.insert(AsciiLowered(key)).second)
-                return false;
-    }
-    return true;
-}
-
-} // namespace
-
 Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& sections)
 {
     // A key whose value equals the previous write of the same section, same keys in the same
@@ -324,33 +261,6 @@ Status SqliteSettingsStore::ReadConsistently(const std::function<Status()>& read
             return std::unexpected(StoreError(rc, "設定を読めません"));
     }
     return result;
-}
-
-Status SqliteSettingsStore::ReplaceEverything(const std::vector<SectionValues>& sections)
-{
-    m_lastWrite.clear();
-    auto run = [this](Query query) {
-        Use use(m_statements[query]);
-        return use.Step();
-    };
-    auto fail = [&](Error error) -> Status {
-        if (sqlite3_get_autocommit(m_db) == 0)
-            run(kRollback);
-        return std::unexpected(std::move(error));
-    };
-    if (const int rc = run(kBegin); rc != SQLITE_DONE)
-        return fail(StoreError(rc, "設定を書き込めません"));
-    if (const int rc = run(kDeleteAll); rc != SQLITE_DONE)
-        return fail(StoreError(rc, "設定を消去できません"));
-    for (const SectionValues& part : sections) {
-        for (const auto& [key, value] : part.values) {
-            if (auto saved = Upsert(part.section, key, value); !saved)
-                return fail(saved.error());
-        }
-    }
-    if (const int rc = run(kCommit); rc != SQLITE_DONE)
-        return fail(StoreError(rc, "設定を書き込めません"));
-    return {};
 }
 
 Status SqliteSettingsStore::SaveCopy(const std::string& path)
