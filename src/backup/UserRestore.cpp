@@ -240,6 +240,9 @@ Result<RestoredUser> UserRestore(BackupServices& s, const UserRecord& user, cons
         s.ui.CloseProgress();
         return result;
     };
+    // A restore cut off earlier is settled before anything is read.
+    if (auto finished = FinishInterruptedUserRestore(s); !finished)
+        return finish(std::unexpected(finished.error()));
     if (date.find('/') != std::string::npos || !fs.IsPlainFile(base + ".KV_") ||
         !fs.IsPlainFile(base + ".sy_"))
         return finish(std::unexpected(Failed("日ごとのコピーがありません", date)));
@@ -301,6 +304,9 @@ Result<RestoredUser> UserRestore(BackupServices& s, const UserRecord& user, cons
     s.ui.SetStageText("ファイル、レジストリを変更中");
     const std::string& home = loc.ProgramFolder();
     const std::string stage = home + std::string(kStage) + "/";
+    for (const std::string* path : {&personalFile, static_cast<const std::string*>(&unitFile)})
+        if (!path->empty() && !path->starts_with(home))
+            return finish(std::unexpected(Failed("プログラムフォルダの外です", *path)));
     RestoreIntent intent;
     auto addFile = [&](const std::string& path, const std::vector<DayRecord>& records) {
         intent.files.push_back(
@@ -312,14 +318,12 @@ Result<RestoredUser> UserRestore(BackupServices& s, const UserRecord& user, cons
     for (const SectionValues& part : sections)
         intent.sections.emplace_back(part.section, part.values);
     for (const RestoredFile& file : intent.files)
-        if (!personalFile.starts_with(home) || !FitsOnALine(file.target))
+        if (!FitsOnALine(file.target))
             return finish(std::unexpected(Failed("復元できない名前です", file.target)));
     for (const auto& [section, values] : intent.sections)
         if (!FitsOnALine(section))
             return finish(std::unexpected(Failed("復元できない名前です", section)));
 
-    if (auto finished = FinishInterruptedUserRestore(s); !finished)
-        return finish(std::unexpected(finished.error()));
     auto prepare = [&]() -> Status {
         if (auto made = fs.MakeFolder(stage); !made)
             return made;
