@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,6 +103,8 @@ void SystemBackupBench(benchmark::State& state)
     }
 }
 
+// Over the store the set was taken from (the settings write changes only what differs), and
+// with a third argument of 1 into a store emptied first (every row is written).
 void SystemRestoreBench(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -109,8 +112,49 @@ void SystemRestoreBench(benchmark::State& state)
     if (!SystemBackup(s, kToday, "u0"))
         state.SkipWithError("backup failed");
     for (auto _ : state) {
+        if (state.range(2) == 1) {
+            state.PauseTiming();
+            if (!folder.store->DeleteValues())
+                state.SkipWithError("emptying the store failed");
+            state.ResumeTiming();
+        }
         if (!SystemRestore(s))
             state.SkipWithError("restore failed");
+    }
+}
+
+// The restore's parts apart, as counters in seconds: reading and checking the set, the copy of
+// the settings kept for going back, and the one transaction that writes every setting.
+void SystemRestorePartsBench(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    auto s = folder.Services();
+    if (!SystemBackup(s, kToday, "u0"))
+        state.SkipWithError("backup failed");
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto set = CheckBackup(s);
+        state.counters["check"] = seconds(start);
+        if (!set) {
+            state.SkipWithError("check failed");
+            break;
+        }
+        std::filesystem::remove(folder.home + "Copy.db");
+        start = Clock::now();
+        if (!folder.store->SaveCopy(folder.home + "Copy.db"))
+            state.SkipWithError("copy failed");
+        state.counters["copy"] = seconds(start);
+        std::vector<SectionValues> parts;
+        for (const auto& [section, values] : set->sections)
+            parts.push_back({section, values});
+        start = Clock::now();
+        if (!folder.store->ReplaceEverything(parts))
+            state.SkipWithError("settings write failed");
+        state.counters["settings"] = seconds(start);
     }
 }
 
@@ -138,7 +182,13 @@ BENCHMARK(SystemBackupBench)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(SystemRestoreBench)
-    ->Args({10, 3000})
+    ->Args({10, 3000, 0})
+    ->Args({10, 32767, 0})
+    ->Args({100, 32767, 0})
+    ->Args({100, 32767, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(SystemRestorePartsBench)
     ->Args({10, 32767})
     ->Args({100, 32767})
     ->Unit(benchmark::kSecond)

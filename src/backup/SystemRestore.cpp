@@ -2,6 +2,7 @@
 
 #include "backup/BackupNames.h"
 #include "backup/PairList.h"
+#include "backup/TreeSwap.h"
 #include "base/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "runtime/Ui.h"
@@ -16,8 +17,6 @@
 namespace kalvora {
 namespace {
 
-// The tree a restore replaces, in the order it is swapped.
-constexpr std::string_view kSwapped[] = {"Users.sys", "Group.sys", "Personal", "Public", "Group"};
 constexpr std::string_view kSwapMarker = "Swap";
 
 Error Refused(const std::string& file, const Error& cause)
@@ -95,54 +94,12 @@ Status Stage(FileSystem& fs, const std::string& backup, const std::string& stage
     return {};
 }
 
-// The daily copies are not in a backup: each personal folder's go into the new tree.
-Status CarryDailyCopies(FileSystem& fs, const std::string& home, const std::string& stage)
-{
-    auto entries = fs.ListEntries(home + "Personal");
-    if (!entries)
-        return {}; // no personal folder, nothing to carry
-    for (const FolderEntry& entry : *entries) {
-        if (entry.kind != FolderEntry::Kind::Folder || !IsSafePathName(entry.name))
-            continue;
-        const std::string from = home + "Personal/" + entry.name + "/";
-        const std::string to = stage + "Personal/" + entry.name + "/";
-        for (const char* pattern : {"*.KV_", "*.sy_"}) {
-            auto names = fs.List(from, pattern);
-            if (!names)
-                return std::unexpected(names.error());
-            for (const std::string& name : *names) {
-                if (!fs.IsFolder(to))
-                    if (auto made = fs.MakeFolder(to); !made)
-                        return made;
-                if (!fs.IsPlainFile(to + name))
-                    if (auto copied = fs.Copy(from + name, to + name); !copied)
-                        return copied;
-            }
-        }
-    }
-    return {};
-}
-
-// Every item goes aside into RestoreUndo/, then its new form comes in; the marker counts the
-// steps done. Only the step after the count may have happened unrecorded, and each step can
-// tell: an old item still in place has not gone aside, a staged item still staged is not in.
+// Every item goes aside into RestoreUndo/, then its new form comes in.
 Status Swap(FileSystem& fs, const std::string& home, int done)
 {
     const std::string stage = home + "Restore.new/";
-    const std::string undo = home + std::string(kRestoreUndoFolder) + "/";
-    const int steps = static_cast<int>(std::size(kSwapped)) * 2;
-    for (int step = done; step < steps; ++step) {
-        const std::string name(kSwapped[static_cast<std::size_t>(step / 2)]);
-        const std::string from = step % 2 == 0 ? home + name : stage + name;
-        const std::string to = step % 2 == 0 ? undo + name : home + name;
-        if (fs.IsFolder(from) || fs.IsPlainFile(from))
-            if (auto moved = fs.Rename(from, to); !moved)
-                return moved;
-        if (auto marked = fs.ReplaceAll(stage + std::string(kSwapMarker), std::to_string(step + 1));
-            !marked)
-            return marked;
-    }
-    return {};
+    return SwapTrees(fs, home, stage, home + std::string(kRestoreUndoFolder) + "/",
+                     stage + std::string(kSwapMarker), done);
 }
 
 Status WriteSettings(BackupServices& s, const CheckedBackup& set)
@@ -316,17 +273,13 @@ Status FinishInterruptedRestore(BackupServices& s)
             RemoveFolderTree(fs, home + "Restore.new");
         return {};
     }
-    auto text = fs.ReadAll(marker);
-    if (!text)
-        return std::unexpected(text.error());
-    int done = 0;
-    for (char c : *text)
-        if (c >= '0' && c <= '9')
-            done = done * 10 + (c - '0');
+    auto done = ReadStepCount(fs, marker);
+    if (!done)
+        return std::unexpected(done.error());
     auto set = CheckBackup(s);
     if (!set)
         return std::unexpected(set.error());
-    if (auto swapped = Swap(fs, home, done); !swapped)
+    if (auto swapped = Swap(fs, home, *done); !swapped)
         return swapped;
     if (auto written = WriteSettings(s, *set); !written)
         return written;

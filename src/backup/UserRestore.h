@@ -22,8 +22,13 @@ struct RestoredUser {
 // Puts the user back to the daily copy of `date`: the personal record file and the personal
 // "System" section from the copy; for a unit member the unit becomes current − personal +
 // restored, merged by date. Both files are replaced whole and both records written in one
-// transaction; the diary and time events stay. Nothing is written unless every read worked.
+// transaction; the diary and time events stay. Nothing is written unless every read worked,
+// and a failure or a kill in between leaves the state before.
 Result<RestoredUser> UserRestore(BackupServices& s, const UserRecord& user,
                                  const std::string& date);
+
+// Puts back the old files of a user restore killed before its totals were written (the state
+// before it), or drops the record of one that got through. Run before anything reads the tree.
+Status FinishInterruptedUserRestore(BackupServices& s);
 
 } // namespace kalvora

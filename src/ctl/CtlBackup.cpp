@@ -1,5 +1,6 @@
 #include "backup/BackupSet.h"
 #include "backup/SystemRestore.h"
+#include "backup/UndoRestore.h"
 #include "ctl/Commands.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -58,9 +59,10 @@ int RunBackup(Context& ctx)
 
 int RunRestore(Context& ctx)
 {
-    if (ctx.args.size() != 1 || ctx.args[0] != "--yes")
-        return Failure(ctx,
-                       "使い方: kalvoctl restore --yes (すべての記録をバックアップで置き換えます)");
+    const bool undo = ctx.args.size() == 2 && ctx.args[0] == "--undo" && ctx.args[1] == "--yes";
+    if (!undo && (ctx.args.size() != 1 || ctx.args[0] != "--yes"))
+        return Failure(ctx, "使い方: kalvoctl restore [--undo] --yes (すべての記録をバックアップで"
+                            "置き換えます。--undo は最後の復元の前の状態に戻します)");
     auto claimed = SingleInstance::Claim(ctx.home);
     if (!claimed)
         return Failure(ctx, "プログラムフォルダを確保できません: " + claimed.error().description);
@@ -73,6 +75,14 @@ int RunRestore(Context& ctx)
     Locations locations(ctx.home);
     NullUi ui;
     BackupServices s{PosixFiles(), **store, locations, ui};
+    if (undo) {
+        if (auto done = UndoRestore(s); !done)
+            return Failure(ctx, done.error().description);
+        ctx.out << "最後の復元の前の状態に戻しました。\n"
+                << "戻す前の状態は " << ctx.home << kRestoreUndoFolder
+                << "/ に残してあります (もう一度 --undo で戻せます)。\n";
+        return 0;
+    }
     auto done = SystemRestore(s);
     if (!done)
         return Failure(ctx, done.error().description);

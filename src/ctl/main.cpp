@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "  recompute [--trial]          時間別の記録から合計を再計算します\n"
     "  backup                       システム全体を BackUp/ にバックアップします\n"
     "  restore --yes                システム全体を BackUp/ から復元します\n"
+    "  restore --undo --yes         最後の復元の前の状態 (RestoreUndo/) に戻します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
     "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。/ で始まらない FILE は\n"
@@ -198,14 +199,17 @@ const std::map<std::string, const char*> kCommandHelp = {
                "例:\n"
                "  kalvoctl backup\n"
                "  kalvoctl --home /data/Kalvora backup\n"},
-    {"restore", "使い方: kalvoctl [--home DIR] restore --yes\n"
+    {"restore", "使い方: kalvoctl [--home DIR] restore [--undo] --yes\n"
                 "\n"
                 "BackUp/ の組を全部確かめてから、すべての記録と設定をその内容で置き換えます。\n"
                 "置き換えた元の状態は RestoreUndo/ に残します。日ごとのコピー (*.KV_, *.sy_) は\n"
                 "そのまま引き継ぎます。kalvo の記録中は実行できません。\n"
+                "--undo は RestoreUndo/ の状態 (ファイルと設定) に戻し、戻す前の状態を\n"
+                "RestoreUndo/ に残します。もう一度 --undo を実行すると復元後の状態に戻ります。\n"
                 "\n"
                 "例:\n"
-                "  kalvoctl stop && kalvoctl restore --yes\n"},
+                "  kalvoctl stop && kalvoctl restore --yes\n"
+                "  kalvoctl restore --undo --yes\n"},
     {"recompute", "使い方: kalvoctl [--home DIR] recompute [--trial]\n"
                   "\n"
                   "ログオン中のユーザーの個人記録ファイルの時間別の記録から、各日の合計と\n"

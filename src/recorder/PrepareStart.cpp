@@ -1,6 +1,8 @@
 #include "recorder/PrepareStart.h"
 
 #include "backup/SystemRestore.h"
+#include "backup/UndoRestore.h"
+#include "backup/UserRestore.h"
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
 #include "platform/FileSystem.h"
@@ -97,6 +99,12 @@ EntryResult PrepareStart(Recorder& recorder)
     BackupServices backup{recorder.services.fs, recorder.services.store, recorder.locations, ui};
     if (auto finished = FinishInterruptedRestore(backup); !finished)
         ReportStoreFailure(recorder, "中断された復元を完了できません。", finished.error());
+    if (auto finished = FinishInterruptedUndo(backup); !finished)
+        ReportStoreFailure(recorder, "中断された復元の取り消しを完了できません。",
+                           finished.error());
+    if (auto finished = FinishInterruptedUserRestore(backup); !finished)
+        ReportStoreFailure(recorder, "中断されたユーザーの復元を元に戻せません。",
+                           finished.error());
 
     std::vector<Error> bad;
     if (auto pub = recorder.registry.ReadPublicSystem(&bad))

@@ -1,16 +1,24 @@
 #include "storage/SqliteSettingsStore.h"
 
-#include "base/AsciiText.h"
+#include "storage/SqliteText.h"
+
 #include <algorithm>
 
 #include <sqlite3.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unordered_set>
 
 namespace kalvora {
+
+using sqlite_text::BindText;
+using sqlite_text::ColumnText;
+using sqlite_text::OneRowPerName;
+using sqlite_text::Use;
+
 namespace {
 
 // Long enough for kalvoctl's short writes, short enough not to stall the one-second tick.
@@ -62,53 +70,6 @@ bool LooksLikeForeignFile(const std::string& path)
     return got < static_cast<std::streamsize>(sizeof header) ||
            std::memcmp(header, "SQLite format 3", sizeof header) != 0;
 }
-
-// Binds a text by pointer, without a copy: the string must live until the statement has been
-// stepped (Use drops the bindings when it ends).
-int BindText(sqlite3_stmt* statement, int index, const std::string& text)
-{
-    if (text.size() > static_cast<std::size_t>(INT_MAX))
-        return SQLITE_TOOBIG;
-    return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
-                             SQLITE_STATIC);
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int bytes = sqlite3_column_bytes(statement, column);
-    if (text == nullptr || bytes <= 0)
-        return {};
-    return std::string(text, static_cast<std::size_t>(bytes));
-}
-
-// One use of a prepared statement: reset and unbound at the end, so no read stays open
-// between calls and no binding points at a string that is gone.
-class Use {
-public:
-    explicit Use(sqlite3_stmt* statement) : m_statement(statement) {}
-    ~Use()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-    // Binds the texts to ?1, ?2, ...; SQLITE_OK or the first failure.
-    template <typename... Texts> int Bind(const Texts&... texts)
-    {
-        int index = 0;
-        int rc = SQLITE_OK;
-        ((rc = rc == SQLITE_OK ? BindText(m_statement, ++index, texts) : rc), ...);
-        return rc;
-    }
-    int Step() { return sqlite3_step(m_statement); }
-    sqlite3_stmt* Get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement;
-};
 
 std::string SectionKeyText(const std::string& section, const std::string& key)
 {
@@ -210,29 +171,6 @@ Status SqliteSettingsStore::SaveValues(const std::string& section, const Setting
     return SaveSections({SectionValues{section, values}});
 }
 
-namespace {
-
-// A write whose every key, and every section, names one row only: then the value at a
-// position is what that row holds afterwards. Names are folded as NOCASE folds them; a set
-// keeps a section of tens of thousands of keys from being compared pairwise.
-bool OneRowPerName(const std::vector<SectionValues>& sections)
-{
-    std::unordered_set<std::string> seenSections;
-    std::unordered_set<std::string> seenKeys;
-    for (const SectionValues& part : sections) {
-        if (!seenSections.insert(AsciiLowered(part.section)).second)
-            return false;
-        seenKeys.clear();
-        seenKeys.reserve(part.values.size());
-        for (const auto& [key, value] : part.values)
-            if (!seenKeys.insert(AsciiLowered(key)).second)
-                return false;
-    }
-    return true;
-}
-
-} // namespace
-
 Status SqliteSettingsStore::SaveSections(const std::vector<SectionValues>& sections)
 {
     // A key whose value equals the previous write of the same section, same keys in the same
@@ -325,45 +263,62 @@ Status SqliteSettingsStore::ReadConsistently(const std::function<Status()>& read
     return result;
 }
 
-Status SqliteSettingsStore::ReplaceEverything(const std::vector<SectionValues>& sections)
+Status SqliteSettingsStore::SaveCopy(const std::string& path)
 {
-    m_lastWrite.clear();
-    auto run = [this](Query query) {
-        Use use(m_statements[query]);
-        return use.Step();
-    };
-    auto fail = [&](Error error) -> Status {
-        if (sqlite3_get_autocommit(m_db) == 0)
-            run(kRollback);
-        return std::unexpected(std::move(error));
-    };
-    if (const int rc = run(kBegin); rc != SQLITE_DONE)
-        return fail(StoreError(rc, "設定を書き込めません"));
-    if (const int rc = run(kDeleteAll); rc != SQLITE_DONE)
-        return fail(StoreError(rc, "設定を消去できません"));
-    for (const SectionValues& part : sections) {
-        for (const auto& [key, value] : part.values) {
-            if (auto saved = Upsert(part.section, key, value); !saved)
-                return fail(saved.error());
+    // A page-by-page copy in one step, so it is one moment of the store; VACUUM INTO would
+    // rebuild every row and the index, several times slower for millions of rows. The copy
+    // is made fresh: an existing file is never written over.
+    const std::string what = "設定を複製できません " + path;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec)
+        return Fail(SQLITE_CANTOPEN, what + ": " + (ec ? ec.message() : "既にあります"));
+    sqlite3* copy = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &copy,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_db, "main");
+        if (backup == nullptr) {
+            rc = sqlite3_errcode(copy);
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = finished;
         }
     }
-    if (const int rc = run(kCommit); rc != SQLITE_DONE)
-        return fail(StoreError(rc, "設定を書き込めません"));
+    const std::string message = copy != nullptr && rc != SQLITE_OK && sqlite3_errcode(copy) == rc
+                                    ? sqlite3_errmsg(copy)
+                                    : sqlite3_errstr(rc);
+    const int closed = sqlite3_close(copy);
+    if (rc == SQLITE_OK && closed != SQLITE_OK)
+        return std::unexpected(Error{closed, what + ": " + sqlite3_errstr(closed)});
+    if (rc != SQLITE_OK)
+        return std::unexpected(Error{rc, what + ": " + message});
     return {};
 }
 
-Status SqliteSettingsStore::SaveCopy(const std::string& path)
+Result<std::vector<std::pair<std::string, SettingValues>>> SqliteSettingsStore::ReadEverything()
 {
+    // Rows of one section that follow each other form one part, so writing the parts back in
+    // order gives every row its place in store order again.
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &statement, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(statement, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK)
+    int rc = sqlite3_prepare_v2(m_db, "SELECT section, key, value FROM registry ORDER BY rowid", -1,
+                                &statement, nullptr);
+    std::vector<std::pair<std::string, SettingValues>> sections;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(statement);
+        if (rc != SQLITE_ROW)
+            break;
+        std::string section = ColumnText(statement, 0);
+        if (sections.empty() || sections.back().first != section)
+            sections.emplace_back(std::move(section), SettingValues{});
+        sections.back().second.emplace_back(ColumnText(statement, 1), ColumnText(statement, 2));
+    }
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
-        return std::unexpected(StoreError(rc, "設定を複製できません " + path));
-    return {};
+        return std::unexpected(StoreError(rc, "設定を読めません"));
+    return sections;
 }
 
 bool SqliteSettingsStore::SameLayout(const std::vector<SectionValues>& sections) const

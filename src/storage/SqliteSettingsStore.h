@@ -11,6 +11,8 @@ struct sqlite3_stmt;
 
 namespace kalvora {
 
+struct SettingsReplacement;
+
 // The settings store in an SQLite database (Registry.db of the program folder): one table
 // registry(section, key, value), names compared with NOCASE, store order = rowid. WAL with
 // synchronous=NORMAL keeps the last commit through a crash without a sync per tick.
@@ -41,6 +43,9 @@ public:
     Result<std::optional<std::string>> FindValue(const std::string& section,
                                                  const std::string& key);
 
+    // Every row, in store order, as consecutive parts of one section each.
+    Result<std::vector<std::pair<std::string, SettingValues>>> ReadEverything();
+
 private:
     enum Query : int {
         kUpsert,
@@ -61,6 +66,9 @@ private:
     Status Prepare();
     Status Upsert(const std::string& section, const std::string& key, const std::string& value);
     Error StoreError(int rc, const std::string& what) const;
+    Result<std::optional<SettingsReplacement>>
+    PlanReplacement(const std::vector<SectionValues>& sections);
+    Status ApplyReplacement(const SettingsReplacement& plan);
     // The same sections with the same keys, in the same order, as the last write.
     bool SameLayout(const std::vector<SectionValues>& sections) const;
 

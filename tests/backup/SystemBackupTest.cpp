@@ -121,6 +121,18 @@ TEST_F(SystemBackupTest, ABackupKilledWhileSwappingIsMendedBeforeTheNext)
     EXPECT_EQ(BackupDate(PosixFiles(), home.Path()), "2026／12／19");
 }
 
+TEST_F(SystemBackupTest, AStaleMoveRecordGoesAsideWithTheTreeItDescribes)
+{
+    Populate();
+    auto s = Services(PosixFiles());
+    ASSERT_TRUE(SystemBackup(s, kDay20, "taro"));
+    const std::string stale = "Kalvora move 1\nof a tree the restore replaces\n";
+    WriteBytes(home / "Move.pending", stale);
+    ASSERT_TRUE(SystemRestore(s));
+    EXPECT_FALSE(Exists(home / "Move.pending"));
+    EXPECT_EQ(ReadBytes(home / "RestoreUndo/Move.pending"), stale);
+}
+
 TEST_F(SystemBackupTest, RestoreRefusesAMissingOrBrokenSetAndChangesNothing)
 {
     struct Case {

@@ -157,5 +157,49 @@ TEST_F(UserRestoreTest, AFailureLeavesBothFilesAndTotalsAsTheyWere)
     }
 }
 
+struct UserScene : UserRestoreTest {
+    void TestBody() override {}
+    using UserRestoreTest::hanako;
+};
+
+// A user restore stopped after any number of file operations (the rest fail, as after a
+// kill, and nothing is put back) leaves, once the next start has run, the state before or
+// the restored one: never one file restored and the other not, nor files without totals.
+TEST(UserRestoreKill, EveryStopLeavesTheStateBeforeOrTheRestoredOne)
+{
+    const std::string date = "2026／12／02";
+    std::map<std::string, std::string> restoredFiles;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> restoredRows;
+    {
+        UserScene w;
+        auto s = w.Services(PosixFiles());
+        ASSERT_TRUE(UserRestore(s, w.hanako, date));
+        restoredFiles = w.Files();
+        restoredRows = w.Rows();
+    }
+    bool completed = false;
+    for (int n = 0; !completed; ++n) {
+        SCOPED_TRACE(n);
+        UserScene w;
+        const auto files = w.Files();
+        const auto rows = w.Rows();
+        FaultyFileSystem killed;
+        killed.FailAfter(n);
+        auto k = w.Services(killed);
+        completed = UserRestore(k, w.hanako, date).has_value();
+        auto s = w.Services(PosixFiles());
+        ASSERT_TRUE(FinishInterruptedUserRestore(s));
+        if (w.Files() == files) {
+            EXPECT_FALSE(completed);
+            EXPECT_EQ(w.Rows(), rows);
+        } else {
+            EXPECT_EQ(w.Files(), restoredFiles);
+            EXPECT_EQ(w.Rows(), restoredRows);
+        }
+        EXPECT_FALSE(Exists(w.home / "UserRestore.new"));
+        ASSERT_LT(n, 200) << "the restore never got through";
+    }
+}
+
 } // namespace
 } // namespace kalvora::test

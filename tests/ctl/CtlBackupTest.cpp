@@ -79,4 +79,31 @@ TEST(CtlBackup, RestoreWithoutABackupIsRefused)
     EXPECT_TRUE(Exists(h.home / "Users.sys"));
 }
 
+TEST(CtlBackup, UndoPutsBackWhatTheRestoreReplacedAndWaitsForTheRecorder)
+{
+    BackupHome h;
+    ExpectCtlFailure(RunCtl(h.home.Path(), {"restore", "--undo", "--yes"}), "RestoreUndo");
+    ASSERT_EQ(RunCtl(h.home.Path(), {"backup"}).status, 0);
+    const std::string later = std::string(78, '\0');
+    WriteBytes(h.record, later);
+    ASSERT_EQ(
+        RunCtl(h.home.Path(), {"reg", "set", "Personal\\taro\\Diaries", "2026/12/02", "後"}).status,
+        0);
+    ASSERT_EQ(RunCtl(h.home.Path(), {"restore", "--yes"}).status, 0);
+    ASSERT_NE(ReadBytes(h.record), later);
+
+    {
+        auto held = SingleInstance::Claim(h.home.Path());
+        ASSERT_TRUE(held && held->Role() == InstanceRole::First);
+        ExpectCtlFailure(RunCtl(h.home.Path(), {"restore", "--undo", "--yes"}), "記録中");
+    }
+    ExpectCtlFailure(RunCtl(h.home.Path(), {"restore", "--undo"}), "--yes");
+    auto r = RunCtl(h.home.Path(), {"restore", "--undo", "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("最後の復元の前の状態に戻しました。\n")) << r.out;
+    EXPECT_EQ(ReadBytes(h.record), later);
+    r = RunCtl(h.home.Path(), {"reg", "get", "Personal\\taro\\Diaries", "2026/12/02"});
+    EXPECT_EQ(r.out, "後\n");
+}
+
 } // namespace

@@ -175,6 +175,18 @@ TEST(Entry, AStagingFolderOfARestoreThatNeverSwappedIsDropped)
     EXPECT_FALSE(Exists(world.home / "Restore.new"));
 }
 
+TEST(Entry, AStagingFolderOfAnUndoOrAUserRestoreThatNeverBeganIsDropped)
+{
+    for (const char* stage : {"Undo.new", "UserRestore.new"}) {
+        SCOPED_TRACE(stage);
+        RecorderWorld world;
+        ASSERT_EQ(::mkdir((world.home / stage).c_str(), 0755), 0);
+        WriteBytes(world.home / (std::string(stage) + "/0.old"), std::string(78, '\0'));
+        EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+        EXPECT_FALSE(Exists(world.home / stage));
+    }
+}
+
 TEST(Entry, AMovedProgramFolderAsksAndNoEndsWithoutWriting)
 {
     RecorderWorld world;

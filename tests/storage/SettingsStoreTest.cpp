@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 
 using namespace kalvora;
@@ -374,4 +375,109 @@ TEST(FaultySettingsStore, FailsAfterTheGivenNumberOfOperationsUntilHealed)
     EXPECT_EQ(store.GetAllValues("S").value(), (Pairs{{"A", "1"}, {"B", "2"}}));
     EXPECT_EQ(store.Operations(), 6);
     EXPECT_EQ(store.Failures(), 3);
+}
+
+TEST_F(SettingsStoreTest, ACopyHoldsEveryRowInStoreOrderAndNeverOverwritesAFile)
+{
+    Save("Personal\\taro\\Diaries", "2026/12/02", "二");
+    Save("PiyoWords", "おはよう", "a\r\nb");
+    Save("Personal\\taro\\Diaries", "2026/12/01", "一");
+    const std::string copyPath = m_folder / "Copy.db";
+    ASSERT_TRUE(Store().SaveCopy(copyPath));
+    Save("PiyoWords", "later", "not in the copy");
+
+    auto copy = SqliteSettingsStore::Open(copyPath, false);
+    ASSERT_TRUE(copy) << copy.error().description;
+    auto rows = (*copy)->ReadEverything();
+    ASSERT_TRUE(rows) << rows.error().description;
+    const std::vector<std::pair<std::string, SettingValues>> expected{
+        {"Personal\\taro\\Diaries", {{"2026/12/02", "二"}}},
+        {"PiyoWords", {{"おはよう", "a\r\nb"}}},
+        {"Personal\\taro\\Diaries", {{"2026/12/01", "一"}}},
+    };
+    EXPECT_EQ(*rows, expected);
+
+    WriteBytes(m_folder / "Other.db", "keep");
+    EXPECT_FALSE(Store().SaveCopy(m_folder / "Other.db"));
+    EXPECT_EQ(ReadBytes(m_folder / "Other.db"), "keep");
+}
+
+// Whatever was stored, replacing everything leaves each wanted section with exactly its pairs
+// in the wanted order, names spelt as wanted, and no other section. A large section kept as
+// it was makes the store write only what differs.
+TEST(SqliteSettingsStore, ReplacingEverythingLeavesExactlyTheWantedSectionsInTheirOrder)
+{
+    using Rows = std::vector<std::pair<std::string, SettingValues>>;
+    struct Case {
+        const char* what;
+        Rows stored;
+        Rows wanted;
+        Rows expected; // when it differs from wanted
+    };
+    const Rows base{{"S", {{"a", "1"}, {"b", "2"}, {"c", "3"}}}, {"T", {{"x", "9"}}}};
+    const std::vector<Case> cases{
+        {"into an empty store", {}, base, {}},
+        {"one value changed",
+         base,
+         {{"S", {{"a", "1"}, {"b", "二"}, {"c", "3"}}}, {"T", {{"x", "9"}}}},
+         {}},
+        {"keys added at the end, one gone from the middle",
+         base,
+         {{"S", {{"a", "1"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}}, {"T", {{"x", "9"}}}},
+         {}},
+        {"the order changed",
+         base,
+         {{"S", {{"c", "3"}, {"a", "1"}, {"b", "2"}}}, {"T", {{"x", "9"}}}},
+         {}},
+        {"a new key before the kept ones",
+         base,
+         {{"S", {{"z", "0"}, {"a", "1"}, {"b", "2"}, {"c", "3"}}}, {"T", {{"x", "9"}}}},
+         {}},
+        {"a key spelt in other letters",
+         base,
+         {{"S", {{"A", "1"}, {"b", "2"}, {"c", "3"}}}, {"T", {{"x", "9"}}}},
+         {}},
+        {"a section spelt in other letters",
+         base,
+         {{"s", {{"a", "1"}, {"b", "2"}, {"c", "3"}}}, {"T", {{"x", "9"}}}},
+         {}},
+        {"a section gone, its subsection kept",
+         {{"P", {{"k", "v"}}}, {"P\\System", {{"Time", "1"}}}, {"Q", {{"k", "v"}}}},
+         {{"P\\System", {{"Time", "2"}}}, {"Q", {{"k", "v"}}}},
+         {}},
+        {"a section wanted twice and a repeated key",
+         base,
+         {{"S", {{"a", "1"}, {"b", "2"}}}, {"T", {{"x", "9"}}}, {"S", {{"a", "一"}, {"c", "3"}}}},
+         {{"S", {{"a", "一"}, {"b", "2"}, {"c", "3"}}}, {"T", {{"x", "9"}}}}},
+        {"the other sections different", base, {{"U", {{"p", "1"}, {"q", "2"}}}}, {}},
+    };
+    SettingValues big;
+    for (int i = 0; i < 40; ++i)
+        big.emplace_back("k" + std::to_string(i), "v");
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Rows* rows : {&c.stored, &c.wanted, &c.expected})
+            if (!rows->empty() || rows != &c.expected)
+                rows->emplace_back("Big", big);
+        TempFolder folder;
+        auto store = SqliteSettingsStore::Open(folder / "Registry.db").value();
+        for (const auto& [section, values] : c.stored)
+            for (const auto& [key, value] : values)
+                SaveSetting(*store, section, key, value);
+        std::vector<SectionValues> wanted;
+        for (const auto& [section, values] : c.wanted)
+            wanted.push_back({section, values});
+        ASSERT_TRUE(store->ReplaceEverything(wanted));
+
+        const Rows& expected = c.expected.empty() ? c.wanted : c.expected;
+        std::map<std::string, SettingValues> bySection;
+        auto all = store->ReadEverything();
+        ASSERT_TRUE(all) << all.error().description;
+        for (const auto& [section, values] : *all) {
+            auto& pairs = bySection[section];
+            pairs.insert(pairs.end(), values.begin(), values.end());
+        }
+        EXPECT_EQ(bySection,
+                  (std::map<std::string, SettingValues>(expected.begin(), expected.end())));
+    }
 }
