@@ -3,6 +3,7 @@
 #include "base/ProgramVersion.h"
 #include "platform/SingleInstance.h"
 #include "platform/qt/AccessibilityGuard.h"
+#include "platform/qt/TaskBarButton.h"
 #include "shell/Journal.h"
 #include "shell/Translations.h"
 #include "shell/TrayIcon.h"
@@ -92,6 +93,7 @@ int Run(int argc, char** argv)
     QApplication app(argc, argv);
     // Watching from the start: the bridge comes up on its own time.
     kalvora::AccessibilityGuard accessibility;
+    kalvora::ToolWindowsOutOfTaskBar outOfTaskBar;
     QApplication::setApplicationName(QStringLiteral("Kalvora"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(kalvora::KalvoraIcon());

@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 
+#include "platform/qt/TaskBarButton.h"
 #include "shell/FontRelease.h"
 #include "shell/TrayIcon.h"
 #include "shell/WindowPlacement.h"
@@ -15,33 +16,9 @@
 #include <QPalette>
 #include <QTimer>
 
-// After Qt: Xlib's macros would clash with Qt's names.
-#include <X11/Xlib.h>
-
 #include <array>
 
 namespace kalvora {
-namespace {
-
-// A tool window still gets a task bar button from some window managers; ask them plainly. Qt
-// keeps the states it finds on a window that is not mapped yet.
-void KeepOutOfTaskBar(QWidget& window)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->display() == nullptr)
-        return; // offscreen or Wayland: no task bar of ours to avoid
-    Display* display = x11->display();
-    const auto id = static_cast<::Window>(window.winId());
-    std::array<Atom, 2> states{XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                               XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
-    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_STATE", False),
-                    XInternAtom(display, "ATOM", False), 32, PropModeAppend,
-                    reinterpret_cast<unsigned char*>(states.data()),
-                    static_cast<int>(states.size()));
-    XFlush(display);
-}
-
-} // namespace
 
 MainForm::MainForm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),

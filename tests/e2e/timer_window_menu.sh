@@ -21,6 +21,11 @@ choose_tool 4
 wait_for 10 has_window タイムイベント設定 || fail "タイムイベント設定 did not open the event editor"
 editor=$found
 shot timer-editor
+# A tool window: no task bar button.
+out_of_task_bar() {
+    xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR
+}
+wait_for 5 out_of_task_bar "$editor" || fail "the event editor has a task bar button"
 # The editor is one window: the command again brings it forward instead of a second one.
 choose_tool 4
 sleep 1
