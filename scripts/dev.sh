@@ -81,7 +81,8 @@ case "$mode" in
     install_missing "${fuzz_packages[@]}"
     build "$root/build-fuzz" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
       -DKALVORA_FUZZ=ON -DKALVORA_WERROR=ON -DKALVORA_BUILD_GUI=OFF -DKALVORA_BUILD_TESTS=OFF \
-      -DKALVORA_BUILD_BENCH=OFF
+      -DKALVORA_BUILD_BENCH=OFF \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     KALVORA_FUZZ_BUILD="$root/build-fuzz" "$root/fuzz/run.sh" "${2:-30}"
     ;;
   check-format)
