@@ -13,11 +13,8 @@ std::vector<std::string> Header()
 {
     std::vector<std::string> fields = {"No",     "Year",   "Month", "Day",  "Hour",
                                        "Minute", "Second", "Time",  "Times"};
-    for (int h = 0; h < 24; ++h) {
-        char name[8];
-        std::snprintf(name, sizeof name, "H%02d", h);
-        fields.emplace_back(name);
-    }
+    for (int h = 0; h < 24; ++h)
+        fields.push_back((h < 10 ? "H0" : "H") + std::to_string(h));
     return fields;
 }
 
