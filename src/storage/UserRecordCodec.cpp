@@ -4,6 +4,7 @@
 #include "storage/CodeText.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <vector>
 
 namespace kalvora {
@@ -121,9 +122,13 @@ Result<std::string> EncodeUser(const UserRecord& record)
     return w.Take();
 }
 
-Result<UserRecord> DecodeUser(std::string_view bytes)
+namespace {
+
+// The 2.00 and the 2.10 record begin alike; they differ in the length and the access flags.
+Result<UserRecord> DecodeUserWithFlags(std::string_view bytes, std::size_t length,
+                                       std::initializer_list<bool UserRecord::*> flags)
 {
-    if (auto ok = CheckLength(bytes, kUserRecordLength); !ok)
+    if (auto ok = CheckLength(bytes, length); !ok)
         return std::unexpected(ok.error());
     ByteReader r(bytes);
     UserRecord record;
@@ -138,34 +143,28 @@ Result<UserRecord> DecodeUser(std::string_view bytes)
     record.GroupName = std::move(*group);
     record.UsePassWord = r.Bool();
     record.PassWord = r.Int32();
-    for (bool* flag :
-         {&record.CheckSysEdit, &record.CheckUserEdit, &record.CheckMaintenance, &record.CheckSetup,
-          &record.CheckSystem, &record.CheckGraph, &record.CheckDiary, &record.CheckTimer})
-        *flag = r.Bool();
+    for (bool UserRecord::*flag : flags)
+        record.*flag = r.Bool();
     return record;
+}
+
+} // namespace
+
+Result<UserRecord> DecodeUser(std::string_view bytes)
+{
+    return DecodeUserWithFlags(bytes, kUserRecordLength,
+                               {&UserRecord::CheckSysEdit, &UserRecord::CheckUserEdit,
+                                &UserRecord::CheckMaintenance, &UserRecord::CheckSetup,
+                                &UserRecord::CheckSystem, &UserRecord::CheckGraph,
+                                &UserRecord::CheckDiary, &UserRecord::CheckTimer});
 }
 
 Result<UserRecord> DecodeOldUser(std::string_view bytes)
 {
-    if (auto ok = CheckLength(bytes, kOldUserRecordLength); !ok)
-        return std::unexpected(ok.error());
-    ByteReader r(bytes);
-    UserRecord record;
-    auto name = r.Text(kNameSlots, "Name");
-    if (!name)
-        return std::unexpected(name.error());
-    record.Name = std::move(*name);
-    record.AccessMode = r.Byte();
-    auto group = r.Text(kNameSlots, "GroupName");
-    if (!group)
-        return std::unexpected(group.error());
-    record.GroupName = std::move(*group);
-    record.UsePassWord = r.Bool();
-    record.PassWord = r.Int32();
-    for (bool* flag : {&record.CheckSystem, &record.CheckGraph, &record.CheckDiary,
-                       &record.CheckSetup, &record.CheckSysEdit, &record.CheckTimer})
-        *flag = r.Bool();
-    return record;
+    return DecodeUserWithFlags(bytes, kOldUserRecordLength,
+                               {&UserRecord::CheckSystem, &UserRecord::CheckGraph,
+                                &UserRecord::CheckDiary, &UserRecord::CheckSetup,
+                                &UserRecord::CheckSysEdit, &UserRecord::CheckTimer});
 }
 
 Result<std::string> EncodeGroup(const GroupRecord& record)
