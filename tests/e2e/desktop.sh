@@ -232,6 +232,13 @@ choose_tool() {
     choose_from_menu Down Down Right "${downs[@]}"
 }
 
+# Closes the window as its close box does: the window manager asks the program to close it.
+# (`xdotool windowclose` destroys the X window behind the toolkit's back instead; the program
+# never hears of a close, keeps the window as open and cannot show it again.)
+close_by_manager() {
+    keys_to "$1" alt+F4
+}
+
 close_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null
     sleep 0.3

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The real recorder on a private X server: the time event editor opened from the tray's command
-# menu, once, and closed again.
+# menu, closed with its close box and opened again by the same command.
 #
 # Usage: timer_window_menu.sh KALVO [KALVOCTL]
 # Exit status 77 (skipped) when the X tools are missing. KALVORA_SHOTS=DIR keeps screenshots.
@@ -34,12 +34,20 @@ for w in $(visible_windows); do
     [ "$(xdotool getwindowname "$w" 2>/dev/null)" = タイムイベント設定 ] && count=$((count + 1))
 done
 [ "$count" -eq 1 ] || fail "$count event editors are open"
-xdotool windowclose "$editor" 2>/dev/null || xdotool windowkill "$editor"
+close_by_manager "$editor"
 wait_for 10 eval '! has_window タイムイベント設定' || fail "the event editor did not close"
+
+# Closed, it opens again on the same command.
+choose_tool 4
+wait_for 10 has_window タイムイベント設定 || fail "タイムイベント設定 did not open the editor again"
+editor=$found
+shot timer-editor-again
+close_by_manager "$editor"
+wait_for 10 eval '! has_window タイムイベント設定' || fail "the reopened event editor did not close"
 
 kill -TERM "$kalvo_pid"
 wait "$kalvo_pid"
 status=$?
 [ "$status" -eq 0 ] || fail "kalvo ended with status $status"
-echo "PASS: the event editor opens from the tray's command menu"
+echo "PASS: the event editor opens from the tray's command menu, and again after it was closed"
 exit 0
