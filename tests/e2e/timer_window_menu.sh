@@ -42,6 +42,7 @@ choose_tool 4
 wait_for 10 has_window タイムイベント設定 || fail "タイムイベント設定 did not open the editor again"
 editor=$found
 shot timer-editor-again
+wait_for 5 out_of_task_bar "$editor" || fail "the reopened event editor has a task bar button"
 close_by_manager "$editor"
 wait_for 10 eval '! has_window タイムイベント設定' || fail "the reopened event editor did not close"
 
