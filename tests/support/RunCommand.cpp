@@ -17,21 +17,12 @@ extern char** environ;
 
 namespace kalvora::test {
 
-CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env)
+namespace {
+
+// The inherited environment with `env` applied: "NAME=value" replaces the inherited NAME (a
+// duplicate would leave getenv() the first), a bare "NAME" removes it.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env)
 {
-    TempFolder capture;
-    const std::string outPath = capture / "out";
-    const std::string errPath = capture / "err";
-
-    std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // getenv() takes the first of two equal names, so an override replaces the inherited entry.
     const auto overridden = [&env](const std::string& entry) {
         const std::string name = entry.substr(0, entry.find('='));
         for (const auto& e : env)
@@ -46,6 +37,26 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     for (const auto& e : env)
         if (e.find('=') != std::string::npos)
             envStrings.push_back(e);
+    return envStrings;
+}
+
+} // namespace
+
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env)
+{
+    TempFolder capture;
+    const std::string outPath = capture / "out";
+    const std::string errPath = capture / "err";
+
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings = ChildEnvironment(env);
     std::vector<char*> envp;
     for (auto& e : envStrings)
         envp.push_back(e.data());
@@ -112,9 +123,7 @@ pid_t SpawnInBackground(const std::vector<std::string>& args, const std::vector<
     for (auto& a : argStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = env;
-    for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
+    std::vector<std::string> envStrings = ChildEnvironment(env);
     std::vector<char*> envp;
     for (auto& e : envStrings)
         envp.push_back(e.data());
@@ -127,7 +136,7 @@ pid_t SpawnInBackground(const std::vector<std::string>& args, const std::vector<
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;

@@ -17,8 +17,8 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {});
 
-// Starts a program in the background; the given variables come before the inherited ones
-// (getenv() takes the first of two equal names). Standard input is read from `input`, standard
+// Starts a program in the background, found on PATH unless named by a path; the given variables
+// replace inherited ones of the same name. Standard input is read from `input`, standard
 // output written to `output`, standard error thrown away; descriptors without close-on-exec are
 // inherited, as Xvfb's -displayfd needs. -1 when it could not be started.
 pid_t SpawnInBackground(const std::vector<std::string>& args, const std::vector<std::string>& env,
