@@ -16,8 +16,6 @@
 #include "storage/IniRecords.h"
 #include "storage/SettingsStore.h"
 
-#include <array>
-
 namespace kalvora {
 namespace {
 
@@ -28,105 +26,6 @@ const std::string kOverwritten =
     "次回からはテンポラリフォルダを利用しての方法にしてください。詳しくはヘルプに書いてあります。";
 const std::string kCompile = "ファイルをコンパイルします。処理に時間がかかるかもしれませんので気長"
                              "にお待ちください。";
-
-// The totals of version 1, section "System" at the top of the application.
-struct Version1Settings {
-    std::int16_t Version = 0;
-    ClockMark Start;
-    ClockMark Last;
-    std::int32_t Time = 0;
-    std::int16_t StartingTimes = 0;
-    std::int16_t EndingTimes = 0;
-    std::int16_t OverLapTime = 0;
-    std::int16_t DayGraphMax = 3600;
-    std::int32_t MonthGraphMax = 1440;
-    std::int32_t YearGraphMax = 8760;
-    std::string Path;
-    bool MSG = true;
-    std::int16_t MSGCount = 0;
-    bool MSGAI = true;
-};
-
-// Reads the section; a key that is there but does not convert fails the read, so no total is
-// taken over as 0.
-class Version1Reader {
-public:
-    explicit Version1Reader(const SettingValues& values) : m_values(values) {}
-
-    void Int16(const char* key, std::int16_t& field) { Take(key, field, ParseInt16Text); }
-    void Int32(const char* key, std::int32_t& field) { Take(key, field, ParseInt32Text); }
-    void Bool(const char* key, bool& field) { Take(key, field, ParseBoolText); }
-    void Text(const char* key, std::string& field)
-    {
-        if (const std::string* text = Find(key))
-            field = *text;
-    }
-    std::optional<Error> Failure() const { return m_error; }
-
-private:
-    const std::string* Find(const char* key) const
-    {
-        for (const auto& [k, v] : m_values) {
-            if (EqualsIgnoringAsciiCase(k, key))
-                return &v;
-        }
-        return nullptr;
-    }
-    template <typename T, typename Parse> void Take(const char* key, T& field, Parse parse)
-    {
-        const std::string* text = Find(key);
-        if (text == nullptr)
-            return;
-        if (auto value = parse(*text))
-            field = *value;
-        else if (!m_error)
-            m_error = BadValue("System", key, *text);
-    }
-
-    const SettingValues& m_values;
-    std::optional<Error> m_error;
-};
-
-Result<Version1Settings> ReadVersion1(SettingsStore& store)
-{
-    auto values = store.GetAllValues("System");
-    if (!values)
-        return std::unexpected(values.error());
-    const SettingValues none;
-    Version1Reader r(*values ? **values : none);
-    Version1Settings v;
-    r.Int16("Version", v.Version);
-    const std::array<std::pair<const char*, std::int32_t ClockMark::*>, 6> parts{{
-        {"Year", &ClockMark::Year},
-        {"Month", &ClockMark::Month},
-        {"Day", &ClockMark::Day},
-        {"Hour", &ClockMark::Hour},
-        {"Minute", &ClockMark::Minute},
-        {"Second", &ClockMark::Second},
-    }};
-    for (const auto& [part, field] : parts) {
-        std::int16_t start = 0;
-        std::int16_t last = 0;
-        r.Int16((std::string("Start") + part).c_str(), start);
-        r.Int16((std::string("Last") + part).c_str(), last);
-        v.Start.*field = start;
-        v.Last.*field = last;
-    }
-    r.Int32("Time", v.Time);
-    r.Int16("StartingTimes", v.StartingTimes);
-    r.Int16("EndingTimes", v.EndingTimes);
-    r.Int16("OverLapTime", v.OverLapTime);
-    r.Int16("DayGraphMax", v.DayGraphMax);
-    r.Int32("MonthGraphMax", v.MonthGraphMax);
-    r.Int32("YearGraphMax", v.YearGraphMax);
-    r.Text("Path", v.Path);
-    r.Bool("MSG", v.MSG);
-    r.Int16("MSGCount", v.MSGCount);
-    r.Bool("MSGAI", v.MSGAI);
-    if (auto failed = r.Failure())
-        return std::unexpected(*failed);
-    return v;
-}
 
 // The old and the new program share the program folder here: an empty stored folder, or one
 // that names this folder however it is spelled, is this folder.
@@ -290,8 +189,8 @@ void MoveOldDays(Recorder& recorder, const std::string& userName)
         (void)fs.Rename(from, to);
 }
 
-EntryResult UpgradeVersion1(Recorder& recorder, OlderCopyLink& link, const Version1Settings& old,
-                            PublicSystemRecord pub)
+EntryResult UpgradeVersion1(Recorder& recorder, OlderCopyLink& link,
+                            const Version1SystemRecord& old, PublicSystemRecord pub)
 {
     Ui& ui = recorder.services.ui;
     FileSystem& fs = recorder.services.fs;
@@ -333,8 +232,8 @@ EntryResult UpgradeVersion1(Recorder& recorder, OlderCopyLink& link, const Versi
     pub.Time = old.Time;
     pub.EndingTimes = old.EndingTimes;
     system.IsAllRight = true;
-    system.Start = old.Start;
-    system.Last = old.Last;
+    system.Start = old.Start.Mark();
+    system.Last = old.Last.Mark();
     system.Time = old.Time;
     system.EndingTimes = old.EndingTimes;
     system.OverLapTime = old.OverLapTime;
@@ -458,7 +357,7 @@ EntryResult VersionStep(Recorder& recorder, OlderCopyLink& link)
     const std::int32_t version = stored ? stored->Version : 0;
 
     if (v1 > 0 && noLaterVersion) {
-        auto old = ReadVersion1(store);
+        auto old = recorder.registry.ReadVersion1System();
         if (!old)
             return Refuse(recorder, "古いバージョンの設定を読めません。", old.error());
         return UpgradeVersion1(recorder, link, *old, stored ? *stored : PublicSystemRecord{});

@@ -263,6 +263,27 @@ Status RegistryRecords::WritePublicSystem(const PublicSystemRecord& record) cons
         [&](Writer& v, const PublicSystemRecord& r) { VisitPublicSystem(v, r, folder); });
 }
 
+Result<Version1SystemRecord> RegistryRecords::ReadVersion1System() const
+{
+    return ReadRecord<Version1SystemRecord>(m_store, "System", nullptr,
+                                            [](Reader& v, Version1SystemRecord& r) {
+                                                v.Field("Version", r.Version);
+                                                VisitClock(v, "Start", r.Start);
+                                                VisitClock(v, "Last", r.Last);
+                                                v.Field("Time", r.Time);
+                                                v.Field("StartingTimes", r.StartingTimes);
+                                                v.Field("EndingTimes", r.EndingTimes);
+                                                v.Field("OverLapTime", r.OverLapTime);
+                                                v.Field("DayGraphMax", r.DayGraphMax);
+                                                v.Field("MonthGraphMax", r.MonthGraphMax);
+                                                v.Field("YearGraphMax", r.YearGraphMax);
+                                                v.Field("Path", r.Path);
+                                                v.Field("MSG", r.MSG);
+                                                v.Field("MSGCount", r.MSGCount);
+                                                v.Field("MSGAI", r.MSGAI);
+                                            });
+}
+
 Result<SystemRecord> RegistryRecords::ReadSystem(std::optional<std::string> userName,
                                                  std::vector<Error>* badValues) const
 {

@@ -29,6 +29,8 @@ public:
     // Section "PublicSystem"; an absent "Path" reads as the program folder.
     Result<PublicSystemRecord> ReadPublicSystem(std::vector<Error>* badValues = nullptr) const;
     Status WritePublicSystem(const PublicSystemRecord& record) const;
+    // Section "System" of version 1; a key that is there but does not convert fails the read.
+    Result<Version1SystemRecord> ReadVersion1System() const;
 
     // Personal\<user>\System, the current user when no name is given, Personal\System for a
     // blank name.

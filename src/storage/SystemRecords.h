@@ -63,4 +63,33 @@ struct GroupSystemRecord {
     friend bool operator==(const GroupSystemRecord&, const GroupSystemRecord&) = default;
 };
 
+// The totals of version 1, section "System" at the top of the application; its clock parts
+// were 16-bit.
+struct Version1Clock {
+    std::int16_t Year = 0;
+    std::int16_t Month = 0;
+    std::int16_t Day = 0;
+    std::int16_t Hour = 0;
+    std::int16_t Minute = 0;
+    std::int16_t Second = 0;
+
+    ClockMark Mark() const { return ClockMark{Year, Month, Day, Hour, Minute, Second}; }
+};
+struct Version1SystemRecord {
+    std::int16_t Version = 0;
+    Version1Clock Start;
+    Version1Clock Last;
+    std::int32_t Time = 0;
+    std::int16_t StartingTimes = 0;
+    std::int16_t EndingTimes = 0;
+    std::int16_t OverLapTime = 0;
+    std::int16_t DayGraphMax = 3600;
+    std::int32_t MonthGraphMax = 1440;
+    std::int32_t YearGraphMax = 8760;
+    std::string Path;
+    bool MSG = true;
+    std::int16_t MSGCount = 0;
+    bool MSGAI = true;
+};
+
 } // namespace kalvora
