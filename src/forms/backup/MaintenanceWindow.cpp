@@ -230,7 +230,6 @@ void MaintenanceWindow::RunSystemRestore()
         ui.ShowMessage("再起動しました。");
         ui.ShowMessage(undo);
         m_busy = false;
-        FillUserBackups();
     }
     ui.ResetPointer();
 }
