@@ -1,6 +1,5 @@
 #include "shell/MainForm.h"
 
-#include "platform/qt/TaskBarButton.h"
 #include "shell/FontRelease.h"
 #include "shell/TrayIcon.h"
 #include "shell/WindowPlacement.h"
@@ -16,7 +15,6 @@
 #include <QPalette>
 #include <QTimer>
 
-#include <array>
 
 namespace kalvora {
 
@@ -62,7 +60,6 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     m_splashing = true;
     m_ui->chkRestore->setVisible(kRestorationModeAvailable && storedVersion == kRestorableVersion);
     CenterForm(*this, nullptr, false);
-    KeepOutOfTaskBar(*this);
     show();
     raise();
     repaint();

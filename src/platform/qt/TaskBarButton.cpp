@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 namespace kalvora {
+namespace {
 
 void KeepOutOfTaskBar(QWidget& window)
 {
@@ -45,6 +46,8 @@ void KeepOutOfTaskBar(QWidget& window)
                     static_cast<int>(wanted.size()));
     XFlush(display);
 }
+
+} // namespace
 
 ToolWindowsOutOfTaskBar::ToolWindowsOutOfTaskBar()
 {

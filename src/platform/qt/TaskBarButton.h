@@ -2,16 +2,11 @@
 
 #include <QObject>
 
-class QWidget;
-
 namespace kalvora {
 
-// Asks the window manager for no task bar button (and no pager entry) for `window`. Some
-// managers give tool windows a button anyway. Only on X11; elsewhere nothing happens.
-void KeepOutOfTaskBar(QWidget& window);
-
-// Keeps every top-level tool window out of the task bar, each time it is shown: a window that
-// was hidden loses the state with its mapping.
+// Keeps every top-level tool window out of the task bar (and the pager), each time it is shown:
+// some window managers give tool windows a button anyway, and a window that was hidden loses
+// the state with its mapping. Only on X11; elsewhere nothing happens.
 class ToolWindowsOutOfTaskBar : public QObject {
 public:
     ToolWindowsOutOfTaskBar();
