@@ -15,7 +15,6 @@
 #include <QPalette>
 #include <QTimer>
 
-
 namespace kalvora {
 
 MainForm::MainForm(QWidget* parent)
