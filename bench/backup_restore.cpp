@@ -85,6 +85,15 @@ struct Folder {
     }
     ~Folder() { std::filesystem::remove_all(home); }
 
+    // The settings store of a new installation, as on a machine the set is brought to.
+    void NewStore()
+    {
+        store.reset();
+        for (const char* end : {"", "-wal", "-shm"})
+            std::filesystem::remove(home + "Registry.db" + end);
+        store = std::move(*SqliteSettingsStore::Open(home + "Registry.db"));
+    }
+
     BackupServices Services() { return {PosixFiles(), *store, *locations, ui}; }
 
     std::string home;
@@ -103,39 +112,47 @@ void SystemBackupBench(benchmark::State& state)
     }
 }
 
-// Over the store the set was taken from (the settings write changes only what differs), and
-// with a third argument of 1 into a store emptied first (every row is written).
+// Over the store the set was taken from (the settings write changes only what differs); with a
+// third argument of 1 into a store emptied first, and of 2 into the new store of a new
+// installation (every row is written).
 void SystemRestoreBench(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    auto s = folder.Services();
-    if (!SystemBackup(s, kToday, "u0"))
+    if (auto s = folder.Services(); !SystemBackup(s, kToday, "u0"))
         state.SkipWithError("backup failed");
     for (auto _ : state) {
-        if (state.range(2) == 1) {
-            state.PauseTiming();
-            if (!folder.store->DeleteValues())
-                state.SkipWithError("emptying the store failed");
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        if (state.range(2) == 1 && !folder.store->DeleteValues())
+            state.SkipWithError("emptying the store failed");
+        if (state.range(2) == 2)
+            folder.NewStore();
+        state.ResumeTiming();
+        auto s = folder.Services();
         if (!SystemRestore(s))
             state.SkipWithError("restore failed");
     }
 }
 
 // The restore's parts apart, as counters in seconds: reading and checking the set, the copy of
-// the settings kept for going back, and the one transaction that writes every setting.
+// the settings kept for going back, and the one transaction that writes every setting; with a
+// third argument as above.
 void SystemRestorePartsBench(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    auto s = folder.Services();
-    if (!SystemBackup(s, kToday, "u0"))
+    if (auto s = folder.Services(); !SystemBackup(s, kToday, "u0"))
         state.SkipWithError("backup failed");
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
     };
     for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(2) == 1 && !folder.store->DeleteValues())
+            state.SkipWithError("emptying the store failed");
+        if (state.range(2) == 2)
+            folder.NewStore();
+        state.ResumeTiming();
+        auto s = folder.Services();
         auto start = Clock::now();
         auto set = CheckBackup(s);
         state.counters["check"] = seconds(start);
@@ -186,11 +203,14 @@ BENCHMARK(SystemRestoreBench)
     ->Args({10, 32767, 0})
     ->Args({100, 32767, 0})
     ->Args({100, 32767, 1})
+    ->Args({100, 32767, 2})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(SystemRestorePartsBench)
-    ->Args({10, 32767})
-    ->Args({100, 32767})
+    ->Args({10, 32767, 0})
+    ->Args({100, 32767, 0})
+    ->Args({100, 32767, 1})
+    ->Args({100, 32767, 2})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(UserRestoreBench)->Args({2, 32767})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,7 +2,9 @@
 
 #include "storage/SqliteText.h"
 
+#include <algorithm>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,6 +12,8 @@ namespace kalvora {
 
 using sqlite_text::BindText;
 using sqlite_text::ColumnText;
+using sqlite_text::kIndexSql;
+using sqlite_text::SectionKeyText;
 using sqlite_text::Use;
 
 // A restore of a backup over the store it was taken from changes few of millions of rows, and
@@ -245,6 +249,62 @@ Status SqliteSettingsStore::ApplyReplacement(const SettingsReplacement& plan)
     return {};
 }
 
+// Every row into an empty table, then the index built once by sorting: an index insert per row
+// behind long shared key prefixes costs several times more. False, with nothing changed, when
+// a key comes twice; the caller then writes row by row, where the last value wins.
+Result<bool> SqliteSettingsStore::WriteAnew(const std::vector<SectionValues>& sections)
+{
+    auto exec = [this](const char* sql) {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    };
+    const std::string what = "設定を書き込めません";
+    if (const int rc = exec("SAVEPOINT anew"); rc != SQLITE_OK)
+        return std::unexpected(StoreError(rc, what));
+    auto undo = [&](int rc, const std::string& message) -> Result<bool> {
+        Error error = StoreError(rc, message);
+        exec("ROLLBACK TO anew");
+        exec("RELEASE anew");
+        return std::unexpected(std::move(error));
+    };
+    for (const char* sql : {"DROP INDEX registry_section_key", "DELETE FROM registry"})
+        if (const int rc = exec(sql); rc != SQLITE_OK)
+            return undo(rc, "設定を消去できません");
+    {
+        Statement insert(m_db, "INSERT INTO registry(section, key, value) VALUES(?1, ?2, ?3)");
+        if (insert.Prepared() != SQLITE_OK)
+            return undo(insert.Prepared(), what);
+        for (const SectionValues& part : sections)
+            for (const auto& [key, value] : part.values) {
+                int rc = BindText(insert.Get(), 1, part.section);
+                if (rc == SQLITE_OK)
+                    rc = BindText(insert.Get(), 2, key);
+                if (rc == SQLITE_OK)
+                    rc = BindText(insert.Get(), 3, value);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_step(insert.Get());
+                sqlite3_reset(insert.Get());
+                if (rc != SQLITE_DONE)
+                    return undo(rc, what + " " + SectionKeyText(part.section, key));
+            }
+    }
+    // The sort runs on worker threads where there are cores to spare.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int workers = sqlite3_limit(m_db, SQLITE_LIMIT_WORKER_THREADS,
+                                      static_cast<int>(std::clamp(cores, 1u, 5u) - 1));
+    const int indexed = exec(kIndexSql);
+    sqlite3_limit(m_db, SQLITE_LIMIT_WORKER_THREADS, workers);
+    if (const int rc = indexed; rc != SQLITE_OK) {
+        if (rc != SQLITE_CONSTRAINT)
+            return undo(rc, what);
+        exec("ROLLBACK TO anew");
+        exec("RELEASE anew");
+        return false;
+    }
+    if (const int rc = exec("RELEASE anew"); rc != SQLITE_OK)
+        return undo(rc, what);
+    return true;
+}
+
 Status SqliteSettingsStore::ReplaceEverything(const std::vector<SectionValues>& sections)
 {
     m_lastWrite.clear();
@@ -267,12 +327,17 @@ Status SqliteSettingsStore::ReplaceEverything(const std::vector<SectionValues>& 
         if (auto applied = ApplyReplacement(*plan); !applied)
             return fail(applied.error());
     } else {
-        if (const int rc = run(kDeleteAll); rc != SQLITE_DONE)
-            return fail(StoreError(rc, "設定を消去できません"));
-        for (const SectionValues& part : sections)
-            for (const auto& [key, value] : part.values)
-                if (auto saved = Upsert(part.section, key, value); !saved)
-                    return fail(saved.error());
+        auto written = WriteAnew(sections);
+        if (!written)
+            return fail(written.error());
+        if (!*written) {
+            if (const int rc = run(kDeleteAll); rc != SQLITE_DONE)
+                return fail(StoreError(rc, "設定を消去できません"));
+            for (const SectionValues& part : sections)
+                for (const auto& [key, value] : part.values)
+                    if (auto saved = Upsert(part.section, key, value); !saved)
+                        return fail(saved.error());
+        }
     }
     if (const int rc = run(kCommit); rc != SQLITE_DONE)
         return fail(StoreError(rc, "設定を書き込めません"));

@@ -16,7 +16,9 @@ namespace kalvora {
 
 using sqlite_text::BindText;
 using sqlite_text::ColumnText;
+using sqlite_text::kIndexSql;
 using sqlite_text::OneRowPerName;
+using sqlite_text::SectionKeyText;
 using sqlite_text::Use;
 
 namespace {
@@ -33,12 +35,10 @@ constexpr int kCheckpointPages = 100;
 // below spell it out as ESCAPE '!'.
 constexpr char kLikeEscape = '!';
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS registry("
-    " section TEXT NOT NULL COLLATE NOCASE,"
-    " key TEXT NOT NULL COLLATE NOCASE,"
-    " value TEXT NOT NULL);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS registry_section_key ON registry(section, key);";
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS registry("
+                                " section TEXT NOT NULL COLLATE NOCASE,"
+                                " key TEXT NOT NULL COLLATE NOCASE,"
+                                " value TEXT NOT NULL);";
 
 // The LIKE pattern of every subsection of `section`: the name taken literally, then "\".
 std::string SubsectionPattern(const std::string& section)
@@ -71,11 +71,6 @@ bool LooksLikeForeignFile(const std::string& path)
            std::memcmp(header, "SQLite format 3", sizeof header) != 0;
 }
 
-std::string SectionKeyText(const std::string& section, const std::string& key)
-{
-    return "[" + section + "] " + key;
-}
-
 } // namespace
 
 Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(const std::string& path,
@@ -95,7 +90,8 @@ Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(const std
         return std::unexpected(store->StoreError(rc, what));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_wal_autocheckpoint(db, kCheckpointPages);
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema}) {
+    for (const char* sql :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema, kIndexSql}) {
         if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); r != SQLITE_OK)
             return std::unexpected(store->StoreError(r, what));
     }

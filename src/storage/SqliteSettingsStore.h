@@ -69,6 +69,7 @@ private:
     Result<std::optional<SettingsReplacement>>
     PlanReplacement(const std::vector<SectionValues>& sections);
     Status ApplyReplacement(const SettingsReplacement& plan);
+    Result<bool> WriteAnew(const std::vector<SectionValues>& sections);
     // The same sections with the same keys, in the same order, as the last write.
     bool SameLayout(const std::vector<SectionValues>& sections) const;
 

@@ -15,6 +15,15 @@
 
 namespace kalvora::sqlite_text {
 
+// The one index of the settings table: each key of a section names one row.
+inline constexpr const char* kIndexSql =
+    "CREATE UNIQUE INDEX IF NOT EXISTS registry_section_key ON registry(section, key);";
+
+inline std::string SectionKeyText(const std::string& section, const std::string& key)
+{
+    return "[" + section + "] " + key;
+}
+
 // Binds a text by pointer, without a copy: the string must live until the statement has been
 // stepped (Use drops the bindings when it ends).
 inline int BindText(sqlite3_stmt* statement, int index, const std::string& text)

@@ -479,5 +479,12 @@ TEST(SqliteSettingsStore, ReplacingEverythingLeavesExactlyTheWantedSectionsInThe
         }
         EXPECT_EQ(bySection,
                   (std::map<std::string, SettingValues>(expected.begin(), expected.end())));
+
+        // Each key still names one row afterwards, in any letter case.
+        SaveSetting(*store, "big", "K0", "w");
+        auto afterwards = store->GetAllValues("Big");
+        ASSERT_TRUE(afterwards && *afterwards);
+        ASSERT_EQ((*afterwards)->size(), big.size());
+        EXPECT_EQ((*afterwards)->front(), (std::pair<std::string, std::string>("k0", "w")));
     }
 }
