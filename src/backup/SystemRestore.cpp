@@ -262,6 +262,12 @@ Status SystemRestore(BackupServices& s)
     return {};
 }
 
+bool RestoreUnfinished(BackupServices& s)
+{
+    return s.fs.IsPlainFile(s.locations.ProgramFolder() + "Restore.new/" +
+                            std::string(kSwapMarker));
+}
+
 Status FinishInterruptedRestore(BackupServices& s)
 {
     FileSystem& fs = s.fs;

@@ -35,4 +35,7 @@ Status SystemRestore(BackupServices& s);
 // or drops a staging folder that never began to swap. Run before anything reads the tree.
 Status FinishInterruptedRestore(BackupServices& s);
 
+// A restore began to swap and has not finished: the tree may already be the restored one.
+bool RestoreUnfinished(BackupServices& s);
+
 } // namespace kalvora

@@ -213,7 +213,14 @@ void MaintenanceWindow::RunSystemRestore()
     if (!done) {
         ui.ResetPointer();
         Tell(ErrorLine(done.error()));
-        ResumeTick();
+        // Cut off after the swap began, the tree on disk is no longer what the recorder holds:
+        // it reloads it, as a start does, rather than saving its old state over it.
+        if (RestoreUnfinished(m_s.backup) && !m_s.state.RestorationMode) {
+            Restart();
+            m_busy = false;
+        } else {
+            ResumeTick();
+        }
         return;
     }
     const std::string undo = "元の状態は " + m_s.backup.locations.ProgramFolder() +

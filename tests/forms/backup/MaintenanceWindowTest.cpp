@@ -353,6 +353,38 @@ TEST(MaintenanceWindowTest, ASystemRestoreAsksThreeTimesAndRestartsOnlyOutsideRe
     }
 }
 
+// The settings write fails after the files were swapped: the recorder's state no longer
+// matches the tree, so it reloads instead of letting the tick save the old state over it, and
+// restoring again completes the job.
+TEST(MaintenanceWindowTest, ARestoreCutOffAfterTheSwapReloadsAndCompletesWhenRepeated)
+{
+    MaintenanceWorld w;
+    auto window = w.Open();
+    w.Click(*window, "comSysBackup");
+    const std::string taken = test::ReadBytes(w.PersonalFile());
+    test::WriteBytes(w.PersonalFile(), test::PackDayRecords({Day(2024, 5, 24, 99)}));
+    w.ui.boxes.clear();
+    w.host.calls.clear();
+
+    w.store->FailAfter(0);
+    w.Click(*window, "comSysRestore");
+    w.store->Heal();
+    ASSERT_EQ(w.ui.boxes.size(), 4U);
+    EXPECT_NE(w.ui.boxes[3].text.find("もう一度復元すると続きから完了します"), std::string::npos)
+        << w.ui.boxes[3].text;
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"stop", "restart"}));
+    EXPECT_EQ(test::ReadBytes(w.PersonalFile()), taken); // the files are the restored ones
+
+    w.ui.boxes.clear();
+    w.host.calls.clear();
+    w.Click(*window, "comSysRestore");
+    ASSERT_EQ(w.ui.boxes.size(), 4U);
+    EXPECT_EQ(w.ui.boxes[3].text, "　復元は完了しました。再起動します。");
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"stop", "restart"}));
+    EXPECT_FALSE(test::Exists(w.home / "Restore.new"));
+    EXPECT_EQ(test::ReadBytes(w.PersonalFile()), taken);
+}
+
 TEST(MaintenanceWindowTest, AUserRestorePutsBackTheCopyAndRestartsOnlyOutsideRestorationMode)
 {
     for (const bool restoring : {false, true}) {
