@@ -41,7 +41,7 @@ int RunBackup(Context& ctx)
     NullUi ui;
     BackupServices s{PosixFiles(), **store, locations, ui};
     // The running user's record is marked completed only when no recorder is measuring it;
-    // the look is let go at once, so a recorder starting meanwhile is not turned away.
+    // the lock is let go at once, so a recorder starting meanwhile is not turned away.
     bool idle = false;
     {
         auto claim = SingleInstance::Claim(ctx.home);
