@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +36,11 @@ int RunBackup(Context& ctx);
 int RunRestore(Context& ctx);
 
 int Failure(Context& ctx, const std::string& message);
+
+// While a recorder holds the folder it rewrites its records and settings every second: a change
+// made beside it would be overwritten or torn. The exit status when refused; otherwise the
+// claim is held in `claim` until the change is done.
+std::optional<int> RefusedWhileRecording(Context& ctx, std::optional<SingleInstance>& claim);
 
 // A FILE argument: as given when absolute, otherwise in the program folder.
 std::string InProgramFolder(const Context& ctx, const std::string& file);

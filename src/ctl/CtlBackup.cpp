@@ -63,12 +63,9 @@ int RunRestore(Context& ctx)
     if (!undo && (ctx.args.size() != 1 || ctx.args[0] != "--yes"))
         return Failure(ctx, "使い方: kalvoctl restore [--undo] --yes (すべての記録をバックアップで"
                             "置き換えます。--undo は最後の復元の前の状態に戻します)");
-    auto claimed = SingleInstance::Claim(ctx.home);
-    if (!claimed)
-        return Failure(ctx, "プログラムフォルダを確保できません: " + claimed.error().description);
-    if (claimed->Role() == InstanceRole::Second)
-        return Failure(ctx,
-                       "kalvo が記録中のため変更できません。kalvo を終了してから実行してください");
+    std::optional<SingleInstance> claim;
+    if (auto refused = RefusedWhileRecording(ctx, claim))
+        return *refused;
     auto store = OpenSettings(ctx);
     if (!store)
         return Failure(ctx, store.error().description);

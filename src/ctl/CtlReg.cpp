@@ -81,6 +81,11 @@ int RunReg(Context& ctx)
     if (!valid)
         return Failure(ctx, kUsage);
 
+    // A value set beside a running recorder would be overwritten by its next save.
+    std::optional<SingleInstance> claim;
+    if (verb == "set" || verb == "delete")
+        if (auto refused = RefusedWhileRecording(ctx, claim))
+            return *refused;
     auto store = OpenStore(ctx, verb == "set");
     if (!store)
         return Failure(ctx, store.error().description);

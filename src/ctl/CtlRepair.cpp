@@ -74,20 +74,6 @@ struct Session {
     RecordTools tools;
 };
 
-// While a recorder holds the folder it rewrites its records every second: a change made
-// beside it would be overwritten or torn. The claim is held until the change is done.
-std::optional<int> Refused(Context& ctx, std::optional<SingleInstance>& claim)
-{
-    auto claimed = SingleInstance::Claim(ctx.home);
-    if (!claimed)
-        return Failure(ctx, "プログラムフォルダを確保できません: " + claimed.error().description);
-    if (claimed->Role() == InstanceRole::Second)
-        return Failure(ctx,
-                       "kalvo が記録中のため変更できません。kalvo を終了してから実行してください");
-    claim.emplace(std::move(*claimed));
-    return std::nullopt;
-}
-
 // "--file PATH" and the flags; false when something else was given.
 bool ParseFile(std::vector<std::string>& args, std::optional<std::string>& file)
 {
@@ -125,7 +111,7 @@ int RunCheck(Context& ctx)
         return Failure(ctx, "使い方: kalvoctl check [--file PATH] [--trial]");
     std::optional<SingleInstance> claim;
     if (!trial) {
-        if (auto refused = Refused(ctx, claim))
+        if (auto refused = RefusedWhileRecording(ctx, claim))
             return *refused;
     }
     Session s(ctx);
@@ -164,7 +150,7 @@ int RunReorg(Context& ctx)
         return Failure(ctx, kUsage);
     }
     std::optional<SingleInstance> claim;
-    if (auto refused = Refused(ctx, claim))
+    if (auto refused = RefusedWhileRecording(ctx, claim))
         return *refused;
     Session s(ctx);
     const std::string path = file.value_or(s.PersonalFile());
@@ -210,7 +196,7 @@ int RunRecompute(Context& ctx)
         return Failure(ctx, "使い方: kalvoctl recompute [--trial]");
     std::optional<SingleInstance> claim;
     if (!trial) {
-        if (auto refused = Refused(ctx, claim))
+        if (auto refused = RefusedWhileRecording(ctx, claim))
             return *refused;
     }
     Session s(ctx);

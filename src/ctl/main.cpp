@@ -85,7 +85,7 @@ const std::map<std::string, const char*> kCommandHelp = {
             "設定ストア Registry.db の値を表示・変更します。セクション名の区切りは \\ で、\n"
             "大文字と小文字は区別しません。delete にキーを付けないと、セクションとその下位の\n"
             "セクションをすべて削除します。kalvo は記録中に値を書き直すので、set と delete は\n"
-            "kalvo を終了してから使ってください。\n"
+            "kalvo の記録中には断られます。kalvo を終了してから使ってください。\n"
             "\n"
             "例:\n"
             "  kalvoctl reg list PublicSystem\n"
@@ -229,6 +229,18 @@ int Failure(Context& ctx, const std::string& message)
 {
     ctx.err << "kalvoctl: " << message << "\n";
     return 1;
+}
+
+std::optional<int> RefusedWhileRecording(Context& ctx, std::optional<SingleInstance>& claim)
+{
+    auto claimed = SingleInstance::Claim(ctx.home);
+    if (!claimed)
+        return Failure(ctx, "プログラムフォルダを確保できません: " + claimed.error().description);
+    if (claimed->Role() == InstanceRole::Second)
+        return Failure(ctx,
+                       "kalvo が記録中のため変更できません。kalvo を終了してから実行してください");
+    claim.emplace(std::move(*claimed));
+    return std::nullopt;
 }
 
 std::string InProgramFolder(const Context& ctx, const std::string& file)

@@ -1,3 +1,4 @@
+#include "platform/SingleInstance.h"
 #include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
 #include "storage/SqliteSettingsStore.h"
@@ -151,4 +152,21 @@ TEST_F(CtlRegTest, ListsARecordWrittenByTheProgram)
         std::string::npos)
         << list.out;
     EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 34);
+}
+
+// The recorder saves its totals every second: a value set or deleted beside it would be
+// overwritten, so only reading goes on while it holds the folder.
+TEST_F(CtlRegTest, ChangesAreRefusedWhileARecorderHoldsTheFolder)
+{
+    Ok({"set", "PublicSystem", "Time", "5"});
+    auto held = SingleInstance::Claim(m_home.Path());
+    ASSERT_TRUE(held && held->Role() == InstanceRole::First);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"set", "PublicSystem", "Time", "6"}, {"delete", "PublicSystem", "Time"}}) {
+        SCOPED_TRACE(args[0]);
+        ExpectCtlFailure(Reg(args), "kalvo が記録中のため変更できません");
+    }
+    const CommandResult got = Reg({"get", "PublicSystem", "Time"});
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, "5\n");
 }
