@@ -38,8 +38,10 @@ int RunRestore(Context& ctx);
 int Failure(Context& ctx, const std::string& message);
 
 // While a recorder holds the folder it rewrites its records and settings every second: a change
-// made beside it would be overwritten or torn. The exit status when refused; otherwise the
-// claim is held in `claim` until the change is done.
+// made beside it would be overwritten or torn. A restore, an undo or a group move cut off
+// earlier is settled first, as the recorder's start does, so that the change is not undone by
+// it. The exit status when refused; otherwise the claim is held in `claim` until the change is
+// done.
 std::optional<int> RefusedWhileRecording(Context& ctx, std::optional<SingleInstance>& claim);
 
 // A FILE argument: as given when absolute, otherwise in the program folder.

@@ -231,18 +231,6 @@ int Failure(Context& ctx, const std::string& message)
     return 1;
 }
 
-std::optional<int> RefusedWhileRecording(Context& ctx, std::optional<SingleInstance>& claim)
-{
-    auto claimed = SingleInstance::Claim(ctx.home);
-    if (!claimed)
-        return Failure(ctx, "プログラムフォルダを確保できません: " + claimed.error().description);
-    if (claimed->Role() == InstanceRole::Second)
-        return Failure(ctx,
-                       "kalvo が記録中のため変更できません。kalvo を終了してから実行してください");
-    claim.emplace(std::move(*claimed));
-    return std::nullopt;
-}
-
 std::string InProgramFolder(const Context& ctx, const std::string& file)
 {
     return file.starts_with('/') ? file : ctx.home + file;

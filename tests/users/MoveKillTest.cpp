@@ -4,6 +4,7 @@
 #include "storage/RegistryRecords.h"
 #include "storage/UserFiles.h"
 #include "support/Files.h"
+#include "support/RunCommand.h"
 #include "support/StoreFixture.h"
 #include "users/GroupAdmin.h"
 #include "users/Membership.h"
@@ -217,4 +218,27 @@ TEST_P(MoveKillTest, AUnitChangedSinceACutOffMoveIsLeftAloneAndTheStartSaysSo)
     ASSERT_FALSE(w.world.ui.boxes.empty());
     EXPECT_NE(w.world.ui.boxes.back().text.find("Move.pending"), std::string::npos);
     EXPECT_EQ(Changes(w.Snapshot(Sections()), changed), std::vector<std::string>{});
+}
+
+// kalvoctl changes data only on a settled folder: its first change undoes a cut-off move as
+// the recorder's start would, rather than building on the half-done state.
+TEST_P(MoveKillTest, KalvoctlUndoesACutOffMoveBeforeItChangesAnything)
+{
+    const auto before = w.Snapshot(Sections());
+    const std::string pending = w.world.home / "Move.pending";
+    for (int killAt = 0;; ++killAt) {
+        ASSERT_FALSE(RunKilled(true, killAt)) << "the join never stood half-done";
+        if (test::Exists(pending) && !Changes(w.Snapshot(Sections()), before).empty())
+            break;
+        Recover();
+    }
+    const auto r = test::RunCtl(w.world.home.Path(), {"reg", "set", "Misc", "Key", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("途中で止まったグループの移動を元に戻しました。"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(test::Exists(pending));
+    auto now = w.Snapshot(Sections());
+    now.erase("Kalvora.lock"); // the folder's instance lock, which kalvoctl held
+    EXPECT_EQ(Changes(now, before), std::vector<std::string>{});
+    ExpectConsistent(false);
 }
