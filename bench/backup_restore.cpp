@@ -85,9 +85,14 @@ struct Folder {
     }
     ~Folder() { std::filesystem::remove_all(home); }
 
-    // The settings store of a new installation, as on a machine the set is brought to.
-    void NewStore()
+    // The store a restore writes into, by the third argument: 0 as it is, 1 emptied, 2 the new
+    // store of a new installation, as on a machine the set is brought to.
+    void PrepareStore(benchmark::State& state)
     {
+        if (state.range(2) == 1 && !store->DeleteValues())
+            state.SkipWithError("emptying the store failed");
+        if (state.range(2) != 2)
+            return;
         store.reset();
         for (const char* end : {"", "-wal", "-shm"})
             std::filesystem::remove(home + "Registry.db" + end);
@@ -112,9 +117,8 @@ void SystemBackupBench(benchmark::State& state)
     }
 }
 
-// Over the store the set was taken from (the settings write changes only what differs); with a
-// third argument of 1 into a store emptied first, and of 2 into the new store of a new
-// installation (every row is written).
+// Over the store the set was taken from (the settings write changes only what differs), or
+// into an emptied or a new store (every row is written), by the third argument.
 void SystemRestoreBench(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -122,10 +126,7 @@ void SystemRestoreBench(benchmark::State& state)
         state.SkipWithError("backup failed");
     for (auto _ : state) {
         state.PauseTiming();
-        if (state.range(2) == 1 && !folder.store->DeleteValues())
-            state.SkipWithError("emptying the store failed");
-        if (state.range(2) == 2)
-            folder.NewStore();
+        folder.PrepareStore(state);
         state.ResumeTiming();
         auto s = folder.Services();
         if (!SystemRestore(s))
@@ -134,7 +135,7 @@ void SystemRestoreBench(benchmark::State& state)
 }
 
 // The restore's parts apart, as counters in seconds: reading and checking the set, the copy of
-// the settings kept for going back, and the one transaction that writes every setting; with a
+// the settings kept for going back, and the one transaction that writes every setting; the
 // third argument as above.
 void SystemRestorePartsBench(benchmark::State& state)
 {
@@ -147,10 +148,7 @@ void SystemRestorePartsBench(benchmark::State& state)
     };
     for (auto _ : state) {
         state.PauseTiming();
-        if (state.range(2) == 1 && !folder.store->DeleteValues())
-            state.SkipWithError("emptying the store failed");
-        if (state.range(2) == 2)
-            folder.NewStore();
+        folder.PrepareStore(state);
         state.ResumeTiming();
         auto s = folder.Services();
         auto start = Clock::now();
