@@ -19,6 +19,7 @@
 #include "recorder/Startup.h"
 #include "runtime/Recorder.h"
 #include "shell/CommandMenu.h"
+#include "shell/FontRelease.h"
 #include "shell/PasswordWindow.h"
 #include "shell/WindowCoordinator.h"
 
@@ -123,6 +124,8 @@ void ToolWindows::ShowSysInfo()
     auto* window =
         new SysInfoWindow(m_recorder.state, m_recorder.services.clock, m_windows.Flags());
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Opened at the start, it draws after the splash: the fonts may go when it does.
+    ReleaseFontCachesAfter(*window);
     m_sysInfo = window;
     window->show();
 }

@@ -1,8 +1,13 @@
 #include "shell/FontRelease.h"
 
+#include "shell/WindowRegistry.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
@@ -45,6 +50,23 @@ void ReleaseFontCaches()
     // The engines and glyph caches were the better part of the heap the windows used; without
     // this the allocator keeps the pages.
     ::malloc_trim(0);
+}
+
+void ReleaseFontCachesWhenQuiet()
+{
+    if (WindowRegistry::Find(std::string_view("fMSG")) != nullptr)
+        return;
+    // Our windows are the ones named "f..."; the tray's own widget is not one of them.
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName().startsWith(QLatin1Char('f')))
+            return;
+    ReleaseFontCaches();
+}
+
+void ReleaseFontCachesAfter(QObject& window)
+{
+    QObject::connect(&window, &QObject::destroyed,
+                     [] { QTimer::singleShot(0, [] { ReleaseFontCachesWhenQuiet(); }); });
 }
 
 } // namespace kalvora

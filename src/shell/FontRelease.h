@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 namespace kalvora {
 
 // Lets Qt drop the fonts it has loaded; they come back by themselves when text is drawn again.
@@ -10,5 +12,13 @@ namespace kalvora {
 // font, say) loads after a call stays with that object, out of reach of the next one. The heap
 // the fonts leave free goes back to the system.
 void ReleaseFontCaches();
+
+// ReleaseFontCaches, unless a window of ours is showing (it would draw again, and the fonts it
+// loads after the release would stay with the long-lived font objects) or the message window
+// is there (it asks itself when it goes).
+void ReleaseFontCachesWhenQuiet();
+
+// Asks for that once `window` is gone: for a window that draws at the start.
+void ReleaseFontCachesAfter(QObject& window);
 
 } // namespace kalvora

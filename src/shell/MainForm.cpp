@@ -80,12 +80,10 @@ void MainForm::ShowSplash(std::int16_t storedVersion, int durationMs)
     QCoreApplication::processEvents();
 
     // A quiet start draws nothing after the splash, whose fonts would otherwise stay mapped.
-    // Asked once the start has had its say: an open message window lets them go itself when
-    // it closes, and only the first release frees what the long-lived widgets' fonts hold.
-    QTimer::singleShot(0, this, [] {
-        if (WindowRegistry::Find(std::string_view("fMSG")) == nullptr)
-            ReleaseFontCaches();
-    });
+    // Asked once the start has had its say: a start window still open (the message window,
+    // System Infomation) asks itself when it goes, since only the first release frees what
+    // the long-lived widgets' fonts hold.
+    QTimer::singleShot(0, this, [] { ReleaseFontCachesWhenQuiet(); });
 }
 
 void MainForm::EndSplash()

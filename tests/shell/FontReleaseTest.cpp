@@ -94,8 +94,9 @@ TEST_F(FontReleaseChild, TheMessageWindowTakesItsFontsAlong)
 // starts, since only the first release frees all.
 TEST(FontReleaseTest, TheSplashRunsInAFreshProcess)
 {
-    for (const char* test : {"AQuietStartKeepsNoFontAfterTheSplash",
-                             "AMessageWindowAfterTheSplashTakesAllFontsAlong"}) {
+    for (const char* test :
+         {"AQuietStartKeepsNoFontAfterTheSplash", "AMessageWindowAfterTheSplashTakesAllFontsAlong",
+          "AStartWindowAfterTheSplashTakesAllFontsAlong"}) {
         const auto result = kalvora::test::RunCommand(
             "/proc/self/exe", {std::string("--gtest_filter=FontReleaseSplashChild.") + test},
             {std::string(kChildVariable) + "=1"});
@@ -129,6 +130,24 @@ TEST_F(FontReleaseSplashChild, AMessageWindowAfterTheSplashTakesAllFontsAlong)
     ASSERT_FALSE(MappedFontFiles().empty());
 
     ui.Messages()->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return MappedFontFiles().empty(); }, 5000));
+}
+
+// System Infomation opens as the splash ends and draws after it: the fonts go when it does.
+TEST_F(FontReleaseSplashChild, AStartWindowAfterTheSplashTakesAllFontsAlong)
+{
+    MainForm form;
+    form.ShowSplash(0, 200);
+    auto* window = new QLabel(QStringLiteral("使用時間 System Infomation"));
+    window->setObjectName(QStringLiteral("fSysInfo"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    ReleaseFontCachesAfter(*window);
+    window->show();
+    QTest::qWait(100);
+    window->grab();
+    ASSERT_FALSE(MappedFontFiles().empty());
+
+    window->close();
     EXPECT_TRUE(QTest::qWaitFor([] { return MappedFontFiles().empty(); }, 5000));
 }
 
