@@ -59,6 +59,10 @@ public:
         return Fail(kCodeBadValue, "この設定は複製できません: " + path);
     }
 
+    // The section `from` and its subsections become `to` and its subsections, in one
+    // transaction; whatever `to` held before goes. A rename's settings.
+    virtual Status MoveSection(const std::string& from, const std::string& to) = 0;
+
     // Removes every section and writes these, in one transaction: a restore's settings.
     virtual Status ReplaceEverything(const std::vector<SectionValues>& sections) = 0;
 };

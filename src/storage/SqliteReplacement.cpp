@@ -14,6 +14,7 @@ using sqlite_text::BindText;
 using sqlite_text::ColumnText;
 using sqlite_text::kIndexSql;
 using sqlite_text::SectionKeyText;
+using sqlite_text::Statement;
 using sqlite_text::Use;
 
 // A restore of a backup over the store it was taken from changes few of millions of rows, and
@@ -100,23 +101,6 @@ void PlanSection(const std::vector<StoredRow>& stored, SettingsReplacement::Sect
         if (!matched[i])
             plan.deletes.push_back(stored[i].rowid);
 }
-
-// One statement used once, finalized on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : m_rc(sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr))
-    {
-    }
-    ~Statement() { sqlite3_finalize(m_s); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    int Prepared() const { return m_rc; }
-    sqlite3_stmt* Get() const { return m_s; }
-
-private:
-    sqlite3_stmt* m_s = nullptr;
-    int m_rc;
-};
 
 } // namespace
 

@@ -19,6 +19,7 @@ using sqlite_text::ColumnText;
 using sqlite_text::kIndexSql;
 using sqlite_text::OneRowPerName;
 using sqlite_text::SectionKeyText;
+using sqlite_text::Statement;
 using sqlite_text::Use;
 
 namespace {
@@ -414,6 +415,51 @@ Status SqliteSettingsStore::DeleteValues(std::optional<std::string> section,
     m_lastWrite.clear(); // whatever happened, what is stored is no longer known
     if (rc != SQLITE_DONE)
         return std::unexpected(StoreError(rc, what));
+    return {};
+}
+
+Status SqliteSettingsStore::MoveSection(const std::string& from, const std::string& to)
+{
+    m_lastWrite.clear();
+    const std::string what = "設定を移せません [" + from + "] → [" + to + "]";
+    auto run = [this](Query query) {
+        Use use(m_statements[query]);
+        return use.Step();
+    };
+    auto fail = [&](int rc) -> Status {
+        Error error = StoreError(rc, what);
+        if (sqlite3_get_autocommit(m_db) == 0)
+            run(kRollback);
+        return std::unexpected(std::move(error));
+    };
+    if (const int rc = run(kBegin); rc != SQLITE_DONE)
+        return fail(rc);
+    {
+        Use use(m_statements[kDeleteSection]);
+        const std::string pattern = SubsectionPattern(to);
+        int rc = use.Bind(to, pattern);
+        if (rc == SQLITE_OK)
+            rc = use.Step();
+        if (rc != SQLITE_DONE)
+            return fail(rc);
+    }
+    // length() and substr() count characters, so a name in any script keeps its tail.
+    Statement move(m_db, "UPDATE registry SET section = ?1 || substr(section, length(?2) + 1)"
+                         " WHERE section = ?2 OR section LIKE ?3 ESCAPE '!'");
+    if (move.Prepared() != SQLITE_OK)
+        return fail(move.Prepared());
+    const std::string pattern = SubsectionPattern(from);
+    int rc = BindText(move.Get(), 1, to);
+    if (rc == SQLITE_OK)
+        rc = BindText(move.Get(), 2, from);
+    if (rc == SQLITE_OK)
+        rc = BindText(move.Get(), 3, pattern);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(move.Get());
+    if (rc != SQLITE_DONE)
+        return fail(rc);
+    if (const int committed = run(kCommit); committed != SQLITE_DONE)
+        return fail(committed);
     return {};
 }
 

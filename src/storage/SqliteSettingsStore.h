@@ -36,6 +36,7 @@ public:
     Status SaveValues(const std::string& section, const SettingValues& values) override;
     Status SaveSections(const std::vector<SectionValues>& sections) override;
     Status ReadConsistently(const std::function<Status()>& reads) override;
+    Status MoveSection(const std::string& from, const std::string& to) override;
     Status ReplaceEverything(const std::vector<SectionValues>& sections) override;
     Status SaveCopy(const std::string& path) override;
 

@@ -34,6 +34,23 @@ inline int BindText(sqlite3_stmt* statement, int index, const std::string& text)
                              SQLITE_STATIC);
 }
 
+// One statement used once, finalized on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_rc(sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr))
+    {
+    }
+    ~Statement() { sqlite3_finalize(m_s); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    int Prepared() const { return m_rc; }
+    sqlite3_stmt* Get() const { return m_s; }
+
+private:
+    sqlite3_stmt* m_s = nullptr;
+    int m_rc;
+};
+
 inline std::string ColumnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));

@@ -328,6 +328,7 @@ Changed<void> RenameGroup(GroupServices& s, const std::string& oldName, const st
     auto number = s.users.FindGroup(oldName);
     if (!number || *number == 0)
         return std::unexpected("グループ " + oldName + " は見つかりません。");
+    // Read first, so that a store that cannot be read stops the rename before anything moves.
     auto oldSystem = s.store.GetAllValues(GroupSection(oldName) + "\\System");
     if (!oldSystem)
         return std::unexpected(Failed("グループのシステム設定を読めません", oldSystem.error()));
@@ -362,16 +363,10 @@ Changed<void> RenameGroup(GroupServices& s, const std::string& oldName, const st
         undo.Add([&s, old = *user] { (void)s.users.SaveUser(old); });
     }
 
-    if (*oldSystem) {
-        if (auto written = s.store.SaveValues(GroupSection(newName) + "\\System", **oldSystem);
-            !written)
-            return std::unexpected(
-                Failed("グループのシステム設定に書き込めません", written.error()));
-        undo.Add([&] { (void)s.store.DeleteValues(GroupSection(newName)); });
-        if (auto removed = s.store.DeleteValues(GroupSection(oldName)); !removed)
-            return std::unexpected(
-                Failed("グループのシステム設定に書き込めません", removed.error()));
-    }
+    // Last, in one transaction: a failure before it is undone step by step, and a crash
+    // leaves the settings under one name, never under both.
+    if (auto moved = s.store.MoveSection(GroupSection(oldName), GroupSection(newName)); !moved)
+        return std::unexpected(Failed("グループのシステム設定に書き込めません", moved.error()));
     undo.Keep();
     return {};
 }

@@ -164,6 +164,10 @@ public:
         return m_inner.SaveValues(s, v);
     }
     Status SaveSections(const std::vector<SectionValues>&) override { return Cut(); }
+    Status MoveSection(const std::string& from, const std::string& to) override
+    {
+        return m_inner.MoveSection(from, to);
+    }
     Status ReplaceEverything(const std::vector<SectionValues>&) override { return Cut(); }
 
 private:

@@ -178,6 +178,42 @@ TEST_F(SettingsStoreTest, DeletingASectionTakesItsSubsectionsAndNothingElse)
     }
 }
 
+// A rename moves the section with its subsections, pairs in order, names in any script; what
+// the new name held goes, and a section that only shares the name's first letters stays.
+TEST_F(SettingsStoreTest, MovingASectionTakesItsSubsectionsAndReplacesTheTarget)
+{
+    const struct Case {
+        std::string stored, from, to;
+        std::set<std::string> sections; // afterwards
+    } cases[] = {
+        {"G", "group\\g", "Group\\H", {"Group\\H", "Group\\H\\System", "Group\\G2\\System"}},
+        {"G",
+         "Group\\G",
+         "Group\\日本語",
+         {"Group\\日本語", "Group\\日本語\\System", "Group\\G2\\System", "Group\\H\\System"}},
+        {"日本語",
+         "Group\\日本語",
+         "Group\\H",
+         {"Group\\H", "Group\\H\\System", "Group\\G2\\System"}},
+        {"G", "Group\\Nothing", "Group\\H", {"Group\\G", "Group\\G\\System", "Group\\G2\\System"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + " -> " + c.to);
+        ASSERT_TRUE(Store().DeleteValues());
+        Save("Group\\" + c.stored, "Manager", "taro");
+        Save("Group\\" + c.stored + "\\System", "Time", "1");
+        Save("Group\\" + c.stored + "\\System", "Times", "2");
+        Save("Group\\G2\\System", "Time", "9");
+        Save("Group\\H\\System", "Stale", "x");
+        ASSERT_TRUE(Store().MoveSection(c.from, c.to));
+        EXPECT_EQ(Sections(), c.sections);
+        const bool moved = c.sections.contains(c.to);
+        EXPECT_EQ(All(c.to + "\\System"),
+                  moved ? std::optional<Pairs>(Pairs{{"Time", "1"}, {"Times", "2"}})
+                        : std::nullopt);
+    }
+}
+
 TEST_F(SettingsStoreTest, DeletingOneKeyOrEverything)
 {
     Save("Personal\\taro\\System", "Time", "1");

@@ -61,6 +61,13 @@ Status FaultySettingsStore::SaveSections(const std::vector<SectionValues>& secti
     return m_inner.SaveSections(sections);
 }
 
+Status FaultySettingsStore::MoveSection(const std::string& from, const std::string& to)
+{
+    if (auto e = Step())
+        return std::unexpected(*e);
+    return m_inner.MoveSection(from, to);
+}
+
 Status FaultySettingsStore::ReplaceEverything(const std::vector<SectionValues>& sections)
 {
     if (auto e = Step())

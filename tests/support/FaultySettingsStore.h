@@ -32,6 +32,7 @@ public:
     Result<std::optional<SettingValues>> GetAllValues(const std::string& section) override;
     Status SaveValues(const std::string& section, const SettingValues& values) override;
     Status SaveSections(const std::vector<SectionValues>& sections) override;
+    Status MoveSection(const std::string& from, const std::string& to) override;
     Status ReplaceEverything(const std::vector<SectionValues>& sections) override;
     Status SaveCopy(const std::string& path) override { return m_inner.SaveCopy(path); }
 
