@@ -258,18 +258,9 @@ Result<bool> SqliteSettingsStore::WriteAnew(const std::vector<SectionValues>& se
         if (insert.Prepared() != SQLITE_OK)
             return undo(insert.Prepared(), what);
         for (const SectionValues& part : sections)
-            for (const auto& [key, value] : part.values) {
-                int rc = BindText(insert.Get(), 1, part.section);
-                if (rc == SQLITE_OK)
-                    rc = BindText(insert.Get(), 2, key);
-                if (rc == SQLITE_OK)
-                    rc = BindText(insert.Get(), 3, value);
-                if (rc == SQLITE_OK)
-                    rc = sqlite3_step(insert.Get());
-                sqlite3_reset(insert.Get());
-                if (rc != SQLITE_DONE)
+            for (const auto& [key, value] : part.values)
+                if (const int rc = insert.Run(part.section, key, value); rc != SQLITE_DONE)
                     return undo(rc, what + " " + SectionKeyText(part.section, key));
-            }
     }
     // The sort runs on worker threads where there are cores to spare.
     const unsigned cores = std::thread::hardware_concurrency();

@@ -448,15 +448,7 @@ Status SqliteSettingsStore::MoveSection(const std::string& from, const std::stri
                          " WHERE section = ?2 OR section LIKE ?3 ESCAPE '!'");
     if (move.Prepared() != SQLITE_OK)
         return fail(move.Prepared());
-    const std::string pattern = SubsectionPattern(from);
-    int rc = BindText(move.Get(), 1, to);
-    if (rc == SQLITE_OK)
-        rc = BindText(move.Get(), 2, from);
-    if (rc == SQLITE_OK)
-        rc = BindText(move.Get(), 3, pattern);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(move.Get());
-    if (rc != SQLITE_DONE)
+    if (const int rc = move.Run(to, from, SubsectionPattern(from)); rc != SQLITE_DONE)
         return fail(rc);
     if (const int committed = run(kCommit); committed != SQLITE_DONE)
         return fail(committed);

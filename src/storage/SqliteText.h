@@ -45,6 +45,18 @@ public:
     Statement& operator=(const Statement&) = delete;
     int Prepared() const { return m_rc; }
     sqlite3_stmt* Get() const { return m_s; }
+    // Binds the texts to ?1, ?2, ... by pointer, steps once and resets: SQLITE_DONE for a
+    // write that went through.
+    template <typename... Texts> int Run(const Texts&... texts)
+    {
+        int rc = SQLITE_OK;
+        int index = 0;
+        ((rc = rc == SQLITE_OK ? BindText(m_s, ++index, texts) : rc), ...);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(m_s);
+        sqlite3_reset(m_s);
+        return rc;
+    }
 
 private:
     sqlite3_stmt* m_s = nullptr;
