@@ -19,6 +19,16 @@ namespace {
 
 constexpr std::string_view kSwapMarker = "Swap";
 
+// The staging folder and the marker in it that counts the swap's steps.
+std::string StageFolder(const std::string& home)
+{
+    return home + "Restore.new/";
+}
+std::string SwapMarker(const std::string& home)
+{
+    return StageFolder(home) + std::string(kSwapMarker);
+}
+
 Error Refused(const std::string& file, const Error& cause)
 {
     return Error{cause.code, "バックアップの " + file + " を使えません: " + cause.description};
@@ -97,9 +107,8 @@ Status Stage(FileSystem& fs, const std::string& backup, const std::string& stage
 // Every item goes aside into RestoreUndo/, then its new form comes in.
 Status Swap(FileSystem& fs, const std::string& home, int done)
 {
-    const std::string stage = home + "Restore.new/";
-    return SwapTrees(fs, home, stage, home + std::string(kRestoreUndoFolder) + "/",
-                     stage + std::string(kSwapMarker), done);
+    return SwapTrees(fs, home, StageFolder(home), home + std::string(kRestoreUndoFolder) + "/",
+                     SwapMarker(home), done);
 }
 
 Status WriteSettings(BackupServices& s, const CheckedBackup& set)
@@ -211,7 +220,7 @@ Status SystemRestore(BackupServices& s)
     FileSystem& fs = s.fs;
     const std::string& home = s.locations.ProgramFolder();
     const std::string backup = home + std::string(kBackupFolder) + "/";
-    const std::string stage = home + "Restore.new/";
+    const std::string stage = StageFolder(home);
     const std::string undo = home + std::string(kRestoreUndoFolder) + "/";
 
     if (auto finished = FinishInterruptedRestore(s); !finished)
@@ -246,7 +255,7 @@ Status SystemRestore(BackupServices& s)
 
     // From here on the restore only goes forward: the marker says how far the swap got, so
     // a kill leaves the old state (no marker) or one that FinishInterruptedRestore completes.
-    if (auto marked = fs.ReplaceAll(stage + std::string(kSwapMarker), "0"); !marked)
+    if (auto marked = fs.ReplaceAll(SwapMarker(home), "0"); !marked)
         return finish(marked);
     s.ui.SetStageText("ユーザーリストア中");
     auto swapped = Swap(fs, home, 0);
@@ -264,16 +273,15 @@ Status SystemRestore(BackupServices& s)
 
 bool RestoreUnfinished(BackupServices& s)
 {
-    return s.fs.IsPlainFile(s.locations.ProgramFolder() + "Restore.new/" +
-                            std::string(kSwapMarker));
+    return s.fs.IsPlainFile(SwapMarker(s.locations.ProgramFolder()));
 }
 
 Status FinishInterruptedRestore(BackupServices& s)
 {
     FileSystem& fs = s.fs;
     const std::string& home = s.locations.ProgramFolder();
-    const std::string marker = home + "Restore.new/" + std::string(kSwapMarker);
-    if (!fs.IsPlainFile(marker)) {
+    const std::string marker = SwapMarker(home);
+    if (!RestoreUnfinished(s)) {
         // A staging folder without its marker never began to swap: the old state stands.
         if (fs.IsFolder(home + "Restore.new"))
             RemoveFolderTree(fs, home + "Restore.new");

@@ -12,6 +12,7 @@ namespace kalvora {
 
 using sqlite_text::BindText;
 using sqlite_text::ColumnText;
+using sqlite_text::kDropIndexSql;
 using sqlite_text::kIndexSql;
 using sqlite_text::SectionKeyText;
 using sqlite_text::Statement;
@@ -250,7 +251,7 @@ Result<bool> SqliteSettingsStore::WriteAnew(const std::vector<SectionValues>& se
         exec("RELEASE anew");
         return std::unexpected(std::move(error));
     };
-    for (const char* sql : {"DROP INDEX registry_section_key", "DELETE FROM registry"})
+    for (const char* sql : {kDropIndexSql, "DELETE FROM registry"})
         if (const int rc = exec(sql); rc != SQLITE_OK)
             return undo(rc, "設定を消去できません");
     {

@@ -18,6 +18,7 @@ namespace kalvora::sqlite_text {
 // The one index of the settings table: each key of a section names one row.
 inline constexpr const char* kIndexSql =
     "CREATE UNIQUE INDEX IF NOT EXISTS registry_section_key ON registry(section, key);";
+inline constexpr const char* kDropIndexSql = "DROP INDEX registry_section_key";
 
 inline std::string SectionKeyText(const std::string& section, const std::string& key)
 {
