@@ -128,7 +128,12 @@ void QtUi::ShowMessage(const std::optional<std::string>& text, std::optional<int
         m_message = new MessageWindow(m_flags, m_system);
         connect(m_message, &MessageWindow::Closed, this, &QtUi::MessageClosed);
         // Its lines are what a quiet run draws; once the window is gone its fonts may go too.
-        ReleaseFontCachesAfter(*m_message);
+        connect(m_message, &QObject::destroyed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_message == nullptr)
+                    ReleaseFontCaches();
+            });
+        });
     }
     m_message->ShowLine(line, closeMs);
     if (m_journal)
