@@ -2,12 +2,10 @@
 
 #include "shell/WindowRegistry.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
@@ -52,21 +50,25 @@ void ReleaseFontCaches()
     ::malloc_trim(0);
 }
 
+namespace {
+// Windows handed to ReleaseFontCachesAfter that are still there.
+int g_drawingWindows = 0;
+} // namespace
+
 void ReleaseFontCachesWhenQuiet()
 {
-    if (WindowRegistry::Find(std::string_view("fMSG")) != nullptr)
+    if (g_drawingWindows > 0 || WindowRegistry::Find(std::string_view("fMSG")) != nullptr)
         return;
-    // Our windows are the ones named "f..."; the tray's own widget is not one of them.
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->objectName().startsWith(QLatin1Char('f')))
-            return;
     ReleaseFontCaches();
 }
 
 void ReleaseFontCachesAfter(QObject& window)
 {
-    QObject::connect(&window, &QObject::destroyed,
-                     [] { QTimer::singleShot(0, [] { ReleaseFontCachesWhenQuiet(); }); });
+    ++g_drawingWindows;
+    QObject::connect(&window, &QObject::destroyed, [] {
+        --g_drawingWindows;
+        QTimer::singleShot(0, [] { ReleaseFontCachesWhenQuiet(); });
+    });
 }
 
 } // namespace kalvora

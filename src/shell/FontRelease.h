@@ -13,12 +13,13 @@ namespace kalvora {
 // the fonts leave free goes back to the system.
 void ReleaseFontCaches();
 
-// ReleaseFontCaches, unless a window of ours is showing (it would draw again, and the fonts it
-// loads after the release would stay with the long-lived font objects) or the message window
-// is there (it asks itself when it goes).
+// ReleaseFontCaches, unless a window handed to ReleaseFontCachesAfter is still there (what it
+// draws after a release would stay with the long-lived font objects) or the message window is
+// (it asks itself when it goes).
 void ReleaseFontCachesWhenQuiet();
 
-// Asks for that once `window` is gone: for a window that draws at the start.
+// Holds the release back while `window` lives and asks for it once it is gone: for a window
+// that draws at the start, after the splash.
 void ReleaseFontCachesAfter(QObject& window);
 
 } // namespace kalvora
