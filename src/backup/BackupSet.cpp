@@ -231,6 +231,10 @@ void RecoverBackupSwap(FileSystem& fs, const std::string& programFolder)
         (void)fs.Rename(aside, current);
     if (fs.IsFolder(aside))
         RemoveFolderTree(fs, aside);
+    // A set still being staged, or one a kill stopped from taking BackUp/'s place, was never
+    // trusted: without a marker it is not known to be whole.
+    if (fs.IsFolder(current + ".new"))
+        RemoveFolderTree(fs, current + ".new");
 }
 
 Status SystemBackup(BackupServices& s, const ClockMark& today,

@@ -49,7 +49,8 @@ std::optional<std::string> BackupDate(FileSystem& fs, const std::string& program
 // "システムは…にバックアップされています。" or "システムはバックアップされていません。".
 std::string BackupInfoText(const std::optional<std::string>& date);
 
-// Puts back a BackUp/ left aside by a backup that was killed while swapping.
+// Puts back a BackUp/ left aside by a backup that was killed while swapping, and removes the
+// staging folder a killed backup left.
 void RecoverBackupSwap(FileSystem& fs, const std::string& programFolder);
 
 // The whole set into a staging folder beside BackUp/, swapped in by rename once every file

@@ -3,6 +3,8 @@
 #include "backup/BackupNames.h"
 #include "backup/PairList.h"
 #include "backup/TreeSwap.h"
+#include "backup/UndoCopy.h"
+#include "backup/UndoRestore.h"
 #include "base/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "runtime/Ui.h"
@@ -13,6 +15,11 @@
 #include "storage/RegistryRecords.h"
 #include "storage/UserRecordCodec.h"
 #include "users/GroupAdmin.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace kalvora {
 namespace {
@@ -28,16 +35,23 @@ std::string SwapMarker(const std::string& home)
 {
     return StageFolder(home) + std::string(kSwapMarker);
 }
+// The undo copy being built, before the swap marker lets it replace RestoreUndo/.
+std::string UndoStage(const std::string& home)
+{
+    return home + std::string(kRestoreUndoFolder) + ".new";
+}
 
 Error Refused(const std::string& file, const Error& cause)
 {
     return Error{cause.code, "バックアップの " + file + " を使えません: " + cause.description};
 }
 
-// A record file of the set: absent is fine, a torn one is not.
+// A record file of the set: absent is fine, a torn one or a folder is not.
 Status CheckFile(FileSystem& fs, const std::string& folder, const std::string& name,
                  std::size_t recordLength, CheckedBackup& set, const std::string& target)
 {
+    if (fs.IsFolder(folder + name))
+        return Fail(kCodeBadValue, "バックアップの " + name + " はファイルではなくフォルダです");
     auto size = fs.FileSize(folder + name);
     if (!size)
         return std::unexpected(Refused(name, size.error()));
@@ -49,6 +63,63 @@ Status CheckFile(FileSystem& fs, const std::string& folder, const std::string& n
                                        " バイトのレコードの倍数ではありません");
     set.files.emplace_back(name, target);
     return {};
+}
+
+// A user with measured time has day records: a set without them would drop them silently.
+Status CheckUserRecords(FileSystem& fs, const std::string& folder, const std::string& name,
+                        const SystemRecord& system)
+{
+    if (system.Time <= 0)
+        return {};
+    auto size = fs.FileSize(folder + name + ".PL");
+    if (!size)
+        return std::unexpected(Refused(name + ".PL", size.error()));
+    if (*size && **size > 0)
+        return {};
+    return Fail(*size ? kCodeBadValue : ENOENT,
+                "バックアップの " + name + ".PL が" + std::string(*size ? "空です" : "ありません") +
+                    " (ユーザー「" + name + "」の " + std::to_string(system.Time) +
+                    " 秒の記録が戻せません)");
+}
+
+// An INI file of the set that holds one section per user or group. Read with its defaults, a
+// missing file or section would reset every total and option without a word.
+Result<IniDocument> LoadUnitsIni(FileSystem& fs, const std::string& folder, const std::string& name)
+{
+    if (!fs.IsPlainFile(folder + name))
+        return Fail(ENOENT, "バックアップの " + name + " がありません");
+    auto doc = IniDocument::Load(fs, folder + name);
+    if (!doc)
+        return std::unexpected(Refused(name, doc.error()));
+    return doc;
+}
+
+Status CheckSection(const IniDocument& doc, const std::string& file, const std::string& section,
+                    std::string_view whose)
+{
+    auto has = doc.HasSection(section);
+    if (!has)
+        return std::unexpected(Refused(file, has.error()));
+    if (!*has)
+        return Fail(kCodeBadValue, "バックアップの " + file + " に" + std::string(whose) + "「" +
+                                       section + "」の記録がありません");
+    return {};
+}
+
+// The exact value of a number the INI reader takes as an integer (2.5 stays 2.5).
+std::optional<float> ExactNumber(const IniDocument& doc, const std::string& section,
+                                 std::string_view key)
+{
+    auto text = doc.ReadText(section, key, "");
+    if (!text || text->empty())
+        return std::nullopt;
+    double value = 0;
+    const char* last = text->data() + text->size();
+    auto [end, ec] = std::from_chars(text->data(), last, value);
+    if (ec != std::errc{} || end != last || !std::isfinite(value) ||
+        std::fabs(value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return static_cast<float>(value);
 }
 
 // The exact companion when there is one, else the list itself; nullopt when neither exists.
@@ -141,6 +212,8 @@ Result<CheckedBackup> CheckBackup(BackupServices& s)
     if (!pub)
         return std::unexpected(Refused("PublicSystem.ini", pub.error()));
     pub->Completed = true;
+    // The set comes back into this folder: it is not a move from the one it was taken in.
+    pub->Path = home;
     set.sections.emplace_back(RegistryRecords::kPublicSystemSection,
                               registry.PublicSystemValues(*pub));
 
@@ -161,15 +234,34 @@ Result<CheckedBackup> CheckBackup(BackupServices& s)
     if (!groupsBytes->empty())
         set.files.emplace_back("Group.sys", "Group.sys");
 
+    std::optional<IniDocument> systemIni, groupIni;
+    if (!users->empty()) {
+        auto doc = LoadUnitsIni(fs, backup, "System.ini");
+        if (!doc)
+            return std::unexpected(doc.error());
+        systemIni = std::move(*doc);
+    }
+    if (!groups->empty()) {
+        auto doc = LoadUnitsIni(fs, backup, "GroupSystem.ini");
+        if (!doc)
+            return std::unexpected(doc.error());
+        groupIni = std::move(*doc);
+    }
     for (const UserRecord& user : *users) {
         const std::string& n = user.Name;
-        if (auto c = CheckFile(fs, backup, n + ".PL", kDayRecordSize, set,
-                               "Personal/" + n + "/Kalvo.KVD");
-            !c)
+        if (auto c = CheckSection(*systemIni, "System.ini", n, "ユーザー"); !c)
             return std::unexpected(c.error());
         auto system = ReadSystemIni(fs, home, backup + "System.ini", n);
         if (!system)
             return std::unexpected(Refused("System.ini", system.error()));
+        if (auto exact = ExactNumber(*systemIni, n, "CloseMSGTime"))
+            system->CloseMSGTime = *exact;
+        if (auto c = CheckFile(fs, backup, n + ".PL", kDayRecordSize, set,
+                               "Personal/" + n + "/Kalvo.KVD");
+            !c)
+            return std::unexpected(c.error());
+        if (auto c = CheckUserRecords(fs, backup, n, *system); !c)
+            return std::unexpected(c.error());
         set.sections.emplace_back(loc.SectionPath("System", MeasureKind::Personal, n),
                                   RegistryRecords::SystemValues(*system));
         for (const PairListKind& kind : kUserPairLists) {
@@ -181,6 +273,8 @@ Result<CheckedBackup> CheckBackup(BackupServices& s)
     }
     for (const GroupRecord& group : *groups) {
         const std::string g = TrimSpaces(group.GroupName);
+        if (auto c = CheckSection(*groupIni, "GroupSystem.ini", g, "グループ"); !c)
+            return std::unexpected(c.error());
         if (auto c =
                 CheckFile(fs, backup, g + ".GP", kDayRecordSize, set, "Group/" + g + "/Kalvo.KVD");
             !c)
@@ -215,29 +309,66 @@ Result<CheckedBackup> CheckBackup(BackupServices& s)
     return set;
 }
 
-Status SystemRestore(BackupServices& s)
+namespace {
+
+// From the swap marker on the restore only goes forward: the new undo copy takes the old one's
+// place, the trees swap, the settings are written, and only then is the undo copy marked whole.
+Status Complete(BackupServices& s, const CheckedBackup& set, int done)
+{
+    FileSystem& fs = s.fs;
+    const std::string& home = s.locations.ProgramFolder();
+    const std::string undo = home + std::string(kRestoreUndoFolder);
+    if (done == 0 && fs.IsFolder(UndoStage(home))) {
+        DropUndoCopy(fs, undo);
+        if (auto moved = fs.Rename(UndoStage(home), undo); !moved)
+            return moved;
+    }
+    if (auto swapped = Swap(fs, home, done); !swapped)
+        return swapped;
+    if (auto written = WriteSettings(s, set); !written)
+        return written;
+    if (auto marked = MarkUndoCopy(fs, undo + "/"); !marked)
+        return marked;
+    RemoveFolderTree(fs, home + "Restore.new");
+    return {};
+}
+
+} // namespace
+
+Result<RestoreRun> SystemRestore(BackupServices& s)
 {
     FileSystem& fs = s.fs;
     const std::string& home = s.locations.ProgramFolder();
     const std::string backup = home + std::string(kBackupFolder) + "/";
     const std::string stage = StageFolder(home);
-    const std::string undo = home + std::string(kRestoreUndoFolder) + "/";
 
-    if (auto finished = FinishInterruptedRestore(s); !finished)
-        return finished;
+    // One cut off earlier is completed, and that is all: a second restore on top of it would
+    // replace the undo copy with the state that restore had just made.
+    if (auto earlier = FinishInterruptedRestore(s); !earlier)
+        return std::unexpected(earlier.error());
+    else if (*earlier)
+        return RestoreRun::CompletedEarlierRestore;
+    if (auto earlier = FinishInterruptedUndo(s); !earlier)
+        return std::unexpected(earlier.error());
+    else if (*earlier)
+        return RestoreRun::CompletedEarlierUndo;
     auto set = CheckBackup(s);
     if (!set)
         return std::unexpected(set.error());
 
     s.ui.ShowProgress("fMaintenance", "システム　リストレーション", true);
     s.ui.BeginStage("ファイル構造生成");
-    auto finish = [&](Status result) {
+    auto finish = [&](Status result) -> Result<RestoreRun> {
         s.ui.EndStage();
         s.ui.CloseProgress();
         RemoveFolderTree(fs, home + "Restore.new");
-        return result;
+        RemoveFolderTree(fs, UndoStage(home));
+        if (!result)
+            return std::unexpected(result.error());
+        return RestoreRun::Done;
     };
     RemoveFolderTree(fs, home + "Restore.new");
+    RemoveFolderTree(fs, UndoStage(home));
     if (auto made = fs.MakeFolder(stage); !made)
         return finish(made);
     s.ui.SetStageText("システムリストア中");
@@ -246,29 +377,26 @@ Status SystemRestore(BackupServices& s)
     if (auto carried = CarryDailyCopies(fs, home, stage); !carried)
         return finish(carried);
 
-    // One way back: the state this restore replaces. An older one goes now.
-    RemoveFolderTree(fs, home + std::string(kRestoreUndoFolder));
-    if (auto made = fs.MakeFolder(undo); !made)
+    // The way back is built beside the one it replaces; the old one stays until the swap
+    // marker exists.
+    if (auto made = fs.MakeFolder(UndoStage(home)); !made)
         return finish(made);
-    if (auto copied = s.store.SaveCopy(undo + "Registry.db"); !copied)
+    if (auto copied = s.store.SaveCopy(UndoStage(home) + "/Registry.db"); !copied)
         return finish(copied);
 
-    // From here on the restore only goes forward: the marker says how far the swap got, so
-    // a kill leaves the old state (no marker) or one that FinishInterruptedRestore completes.
+    // The marker says how far the swap got, so a kill leaves the old state (no marker) or one
+    // that FinishInterruptedRestore completes.
     if (auto marked = fs.ReplaceAll(SwapMarker(home), "0"); !marked)
         return finish(marked);
     s.ui.SetStageText("ユーザーリストア中");
-    auto swapped = Swap(fs, home, 0);
-    if (swapped)
-        swapped = WriteSettings(s, *set);
+    auto completed = Complete(s, *set, 0);
     s.ui.EndStage();
     s.ui.CloseProgress();
-    if (!swapped)
-        return Fail(swapped.error().code,
-                    "復元を最後まで行えませんでした。もう一度復元すると続きから完了します: " +
-                        swapped.error().description);
-    RemoveFolderTree(fs, home + "Restore.new");
-    return {};
+    if (!completed)
+        return Fail(completed.error().code,
+                    "復元を最後まで行えませんでした: " + completed.error().description + "。" +
+                        std::string(kSettleAdvice));
+    return RestoreRun::Done;
 }
 
 bool RestoreUnfinished(BackupServices& s)
@@ -276,16 +404,18 @@ bool RestoreUnfinished(BackupServices& s)
     return s.fs.IsPlainFile(SwapMarker(s.locations.ProgramFolder()));
 }
 
-Status FinishInterruptedRestore(BackupServices& s)
+Result<bool> FinishInterruptedRestore(BackupServices& s)
 {
     FileSystem& fs = s.fs;
     const std::string& home = s.locations.ProgramFolder();
     const std::string marker = SwapMarker(home);
     if (!RestoreUnfinished(s)) {
-        // A staging folder without its marker never began to swap: the old state stands.
+        // Without the marker nothing was swapped: the old state and its undo copy stand.
         if (fs.IsFolder(home + "Restore.new"))
             RemoveFolderTree(fs, home + "Restore.new");
-        return {};
+        if (fs.IsFolder(UndoStage(home)))
+            RemoveFolderTree(fs, UndoStage(home));
+        return false;
     }
     auto done = ReadStepCount(fs, marker);
     if (!done)
@@ -293,12 +423,9 @@ Status FinishInterruptedRestore(BackupServices& s)
     auto set = CheckBackup(s);
     if (!set)
         return std::unexpected(set.error());
-    if (auto swapped = Swap(fs, home, *done); !swapped)
-        return swapped;
-    if (auto written = WriteSettings(s, *set); !written)
-        return written;
-    RemoveFolderTree(fs, home + "Restore.new");
-    return {};
+    if (auto completed = Complete(s, *set, *done); !completed)
+        return std::unexpected(completed.error());
+    return true;
 }
 
 } // namespace kalvora

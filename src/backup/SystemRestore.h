@@ -4,6 +4,7 @@
 #include "storage/SettingsStore.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvora {
@@ -25,15 +26,26 @@ Result<CheckedBackup> CheckBackup(BackupServices& s);
 
 inline constexpr std::string_view kRestoreUndoFolder = "RestoreUndo";
 
-// Checks the set, builds the new tree beside the old one, moves the old tree and a copy of
-// the settings into RestoreUndo/, puts the new tree in place by rename and writes every
-// setting in one transaction. A failure before the swap changes nothing; the daily copies of
-// every personal folder are carried into the new tree.
-Status SystemRestore(BackupServices& s);
+// What a restore or an undo did: its own work, or only the completion of one that was cut off
+// earlier (then nothing more: a second one would replace the way back).
+enum class RestoreRun { Done, CompletedEarlierRestore, CompletedEarlierUndo };
+
+// How a restore or an undo that stopped after its swap is completed without a second one.
+inline constexpr std::string_view kSettleAdvice =
+    "Kalvora を起動するか、データを変更する kalvoctl のコマンド (kalvoctl restore --yes など) を"
+    "実行すると続きから完了します。元に戻すための状態はそのまま残ります。";
+
+// Checks the set, builds the new tree and a copy of the settings beside the old ones, then
+// moves the old tree into RestoreUndo/, puts the new tree in place by rename, writes every
+// setting in one transaction and marks RestoreUndo/ whole. A failure before the swap changes
+// nothing, the previous RestoreUndo/ included; the daily copies of every personal folder are
+// carried into the new tree. A restore or undo cut off earlier is only completed.
+Result<RestoreRun> SystemRestore(BackupServices& s);
 
 // Completes a restore that was killed while swapping (its marker is in the staging folder),
-// or drops a staging folder that never began to swap. Run before anything reads the tree.
-Status FinishInterruptedRestore(BackupServices& s);
+// or drops staging folders that never began to swap; true when it completed one. Run before
+// anything reads the tree.
+Result<bool> FinishInterruptedRestore(BackupServices& s);
 
 // A restore began to swap and has not finished: the tree may already be the restored one.
 bool RestoreUnfinished(BackupServices& s);

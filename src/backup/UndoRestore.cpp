@@ -2,6 +2,7 @@
 
 #include "backup/SystemRestore.h"
 #include "backup/TreeSwap.h"
+#include "backup/UndoCopy.h"
 #include "platform/FileSystem.h"
 #include "runtime/Ui.h"
 #include "storage/Locations.h"
@@ -40,8 +41,9 @@ Status WriteSavedSettings(BackupServices& s, const Folders& f)
     return s.store.ReplaceEverything(sections);
 }
 
-// From the count in the marker to the end: the rest of the swap, the settings, then the
-// replaced state becomes RestoreUndo/ and the marker goes.
+// From the count in the marker to the end: the rest of the swap, the settings, the daily copies
+// made since the restore, then the replaced state, marked whole, becomes RestoreUndo/ and the
+// marker goes.
 Status Complete(BackupServices& s, const Folders& f, int done)
 {
     FileSystem& fs = s.fs;
@@ -54,7 +56,13 @@ Status Complete(BackupServices& s, const Folders& f, int done)
         if (auto marked = fs.ReplaceAll(f.marker, std::to_string(kSettingsStep)); !marked)
             return marked;
     }
-    RemoveFolderTree(fs, f.home + std::string(kRestoreUndoFolder));
+    // Daily copies made since the restore stay with the tree in use. Copying them again after
+    // a kill only finds them there.
+    if (auto carried = CarryDailyCopies(fs, f.stage, f.home); !carried)
+        return carried;
+    if (auto marked = MarkUndoCopy(fs, f.stage); !marked)
+        return marked;
+    DropUndoCopy(fs, f.undo);
     if (auto moved =
             fs.Rename(f.home + std::string(kStage), f.home + std::string(kRestoreUndoFolder));
         !moved)
@@ -66,20 +74,28 @@ Status Complete(BackupServices& s, const Folders& f, int done)
 
 bool CanUndoRestore(FileSystem& fs, const std::string& programFolder)
 {
-    return fs.IsPlainFile(programFolder + std::string(kRestoreUndoFolder) + "/Registry.db");
+    return CheckUndoCopy(fs, programFolder + std::string(kRestoreUndoFolder) + "/").has_value();
 }
 
-Status UndoRestore(BackupServices& s)
+Result<RestoreRun> UndoRestore(BackupServices& s)
 {
     FileSystem& fs = s.fs;
     const Folders f(s.locations.ProgramFolder());
-    if (auto finished = FinishInterruptedRestore(s); !finished)
-        return finished;
-    if (auto finished = FinishInterruptedUndo(s); !finished)
-        return finished;
-    if (!CanUndoRestore(fs, f.home))
+    // An operation cut off earlier is completed, and that is all: undoing on top of a completed
+    // undo would go forward again.
+    if (auto earlier = FinishInterruptedRestore(s); !earlier)
+        return std::unexpected(earlier.error());
+    else if (*earlier)
+        return RestoreRun::CompletedEarlierRestore;
+    if (auto earlier = FinishInterruptedUndo(s); !earlier)
+        return std::unexpected(earlier.error());
+    else if (*earlier)
+        return RestoreRun::CompletedEarlierUndo;
+    if (!fs.IsFolder(f.home + std::string(kRestoreUndoFolder)))
         return Fail(ENOENT, "元に戻せる復元がありません (" + std::string(kRestoreUndoFolder) +
                                 "/ がありません)。");
+    if (auto whole = CheckUndoCopy(fs, f.undo); !whole)
+        return std::unexpected(whole.error());
     // The saved settings must read before anything moves.
     {
         auto saved = SqliteSettingsStore::Open(f.undo + "Registry.db", false);
@@ -91,19 +107,15 @@ Status UndoRestore(BackupServices& s)
 
     s.ui.ShowProgress("fMaintenance", "システム　リストレーション", true);
     s.ui.BeginStage("ファイル構造生成");
-    auto finish = [&](Status result) {
+    auto finish = [&](Status result) -> Result<RestoreRun> {
         s.ui.EndStage();
         s.ui.CloseProgress();
-        return result;
+        if (!result)
+            return std::unexpected(result.error());
+        return RestoreRun::Done;
     };
     RemoveFolderTree(fs, f.home + std::string(kStage));
-    if (auto made = fs.MakeFolder(f.stage); !made) {
-        RemoveFolderTree(fs, f.home + std::string(kStage));
-        return finish(made);
-    }
-    // Daily copies made since the restore go back with the tree they were made in. Adding
-    // them to RestoreUndo/ changes no state either way.
-    Status prepared = CarryDailyCopies(fs, f.home, f.undo);
+    Status prepared = fs.MakeFolder(f.stage);
     if (prepared)
         prepared = s.store.SaveCopy(f.stage + "Registry.db");
     // From the marker on the undo only goes forward.
@@ -115,14 +127,13 @@ Status UndoRestore(BackupServices& s)
     }
     s.ui.SetStageText("システムリストア中");
     if (auto completed = Complete(s, f, 0); !completed)
-        return finish(Fail(completed.error().code,
-                           "元に戻す処理を最後まで行えませんでした。もう一度実行すると続きから完了"
-                           "します: " +
-                               completed.error().description));
+        return finish(Fail(completed.error().code, "元に戻す処理を最後まで行えませんでした: " +
+                                                       completed.error().description + "。" +
+                                                       std::string(kSettleAdvice)));
     return finish({});
 }
 
-Status FinishInterruptedUndo(BackupServices& s)
+Result<bool> FinishInterruptedUndo(BackupServices& s)
 {
     FileSystem& fs = s.fs;
     const Folders f(s.locations.ProgramFolder());
@@ -130,15 +141,18 @@ Status FinishInterruptedUndo(BackupServices& s)
         auto done = ReadStepCount(fs, f.marker);
         if (!done)
             return std::unexpected(done.error());
-        return Complete(s, f, *done);
+        if (auto completed = Complete(s, f, *done); !completed)
+            return std::unexpected(completed.error());
+        return true;
     }
     // Without its marker the staging folder never began to swap: the state stands.
     if (fs.IsFolder(f.home + std::string(kStage)))
         RemoveFolderTree(fs, f.home + std::string(kStage));
     // Killed after the last rename: only the marker is left to go.
     if (fs.IsPlainFile(f.undo + std::string(kMarker)))
-        return fs.Remove(f.undo + std::string(kMarker));
-    return {};
+        if (auto removed = fs.Remove(f.undo + std::string(kMarker)); !removed)
+            return std::unexpected(removed.error());
+    return false;
 }
 
 } // namespace kalvora

@@ -15,6 +15,8 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     bool homeGiven = false; // by --home or KALVORA_HOME, not the default folder
+    // Settling completed a restore or an undo that had been cut off.
+    bool settledRestore = false;
 };
 
 // Each prints its own one-line error ("kalvoctl: ...") and returns the exit status.

@@ -66,23 +66,36 @@ int RunRestore(Context& ctx)
     std::optional<SingleInstance> claim;
     if (auto refused = RefusedWhileRecording(ctx, claim))
         return *refused;
+    // What was cut off is now complete; a new restore or undo on top of it, which would replace
+    // the way back, is asked for anew.
+    const std::string notNow = std::string("新たな") + (undo ? "取り消し" : "復元") +
+                               "は行っていません。必要ならもう一度実行してください。\n";
+    if (ctx.settledRestore) {
+        ctx.out << notNow;
+        return 0;
+    }
     auto store = OpenSettings(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
     Locations locations(ctx.home);
     NullUi ui;
     BackupServices s{PosixFiles(), **store, locations, ui};
+    auto done = undo ? UndoRestore(s) : SystemRestore(s);
+    if (!done)
+        return Failure(ctx, done.error().description);
+    if (*done != RestoreRun::Done) {
+        ctx.out << (*done == RestoreRun::CompletedEarlierRestore
+                        ? "中断されていた復元を完了しました。\n"
+                        : "中断されていた復元の取り消しを完了しました。\n")
+                << notNow;
+        return 0;
+    }
     if (undo) {
-        if (auto done = UndoRestore(s); !done)
-            return Failure(ctx, done.error().description);
         ctx.out << "最後の復元の前の状態に戻しました。\n"
                 << "戻す前の状態は " << ctx.home << kRestoreUndoFolder
                 << "/ に残してあります (もう一度 --undo で戻せます)。\n";
         return 0;
     }
-    auto done = SystemRestore(s);
-    if (!done)
-        return Failure(ctx, done.error().description);
     ctx.out << "　復元は完了しました。\n"
             << "元の状態は " << ctx.home << kRestoreUndoFolder << "/ に残してあります。\n";
     return 0;

@@ -32,10 +32,20 @@ std::optional<std::string> Settle(Context& ctx)
     Locations locations(ctx.home, user);
     NullUi ui;
     BackupServices backup{fs, **store, locations, ui};
-    if (auto done = FinishInterruptedRestore(backup); !done)
-        return "中断された復元を完了できません: " + done.error().description;
-    if (auto done = FinishInterruptedUndo(backup); !done)
-        return "中断された復元の取り消しを完了できません: " + done.error().description;
+    auto restored = FinishInterruptedRestore(backup);
+    if (!restored)
+        return "中断された復元を完了できません: " + restored.error().description;
+    if (*restored) {
+        ctx.out << "中断されていた復元を完了しました。\n";
+        ctx.settledRestore = true;
+    }
+    auto undone = FinishInterruptedUndo(backup);
+    if (!undone)
+        return "中断された復元の取り消しを完了できません: " + undone.error().description;
+    if (*undone) {
+        ctx.out << "中断されていた復元の取り消しを完了しました。\n";
+        ctx.settledRestore = true;
+    }
     if (auto done = FinishInterruptedUserRestore(backup); !done)
         return "中断されたユーザーの復元を元に戻せません: " + done.error().description;
     UserFiles users(fs, locations);

@@ -1,5 +1,6 @@
 #include "recorder/PrepareStart.h"
 
+#include "backup/BackupSet.h"
 #include "backup/SystemRestore.h"
 #include "backup/UndoRestore.h"
 #include "backup/UserRestore.h"
@@ -99,9 +100,14 @@ EntryResult PrepareStart(Recorder& recorder)
     BackupServices backup{recorder.services.fs, recorder.services.store, recorder.locations, ui};
     if (auto finished = FinishInterruptedRestore(backup); !finished)
         ReportStoreFailure(recorder, "中断された復元を完了できません。", finished.error());
+    else if (*finished)
+        ui.ShowMessage("中断されていた復元を完了しました。");
     if (auto finished = FinishInterruptedUndo(backup); !finished)
         ReportStoreFailure(recorder, "中断された復元の取り消しを完了できません。",
                            finished.error());
+    else if (*finished)
+        ui.ShowMessage("中断されていた復元の取り消しを完了しました。");
+    RecoverBackupSwap(recorder.services.fs, folder);
     if (auto finished = FinishInterruptedUserRestore(backup); !finished)
         ReportStoreFailure(recorder, "中断されたユーザーの復元を元に戻せません。",
                            finished.error());

@@ -206,6 +206,19 @@ Result<std::optional<std::string>> IniDocument::Find(std::string_view section,
     return std::optional<std::string>();
 }
 
+Result<bool> IniDocument::HasSection(std::string_view section) const
+{
+    auto sectionName = EncodeName(m_path, section, NameKind::Section);
+    if (!sectionName)
+        return std::unexpected(sectionName.error());
+    for (const Line& line : m_lines) {
+        const ParsedLine parsed = ParseLine(line.text);
+        if (parsed.kind == ParsedLine::Kind::Section && SameName(parsed.name, *sectionName))
+            return true;
+    }
+    return false;
+}
+
 Result<std::int32_t> IniDocument::ReadInt(std::string_view section, std::string_view key,
                                           std::int32_t def) const
 {

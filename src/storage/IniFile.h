@@ -54,6 +54,9 @@ public:
     // At most kIniTextLimit bytes, never half a double-byte character; `def` when absent.
     Result<std::string> ReadText(std::string_view section, std::string_view key,
                                  std::string_view def = "") const;
+    // True when a line names the section (compared as the profile functions compare).
+    Result<bool> HasSection(std::string_view section) const;
+
     // "-1"/"0", "True"/"False" or any number; other text is an error. With no default the
     // key must be present.
     Result<bool> ReadBool(std::string_view section, std::string_view key,

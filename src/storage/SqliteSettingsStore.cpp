@@ -318,6 +318,22 @@ Result<std::vector<std::pair<std::string, SettingValues>>> SqliteSettingsStore::
     return sections;
 }
 
+Result<std::uint64_t> SqliteSettingsStore::CountRows()
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM registry", -1, &statement, nullptr);
+    std::uint64_t rows = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+            rows = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW)
+        return std::unexpected(StoreError(rc, "設定を数えられません"));
+    return rows;
+}
+
 bool SqliteSettingsStore::SameLayout(const std::vector<SectionValues>& sections) const
 {
     if (sections.size() != m_lastWrite.size())

@@ -2,6 +2,7 @@
 
 #include "storage/SettingsStore.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 
     // Every row, in store order, as consecutive parts of one section each.
     Result<std::vector<std::pair<std::string, SettingValues>>> ReadEverything();
+
+    // The number of rows, without reading them.
+    Result<std::uint64_t> CountRows();
 
 private:
     enum Query : int {

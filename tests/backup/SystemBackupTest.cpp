@@ -6,6 +6,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,14 @@ const ClockMark kDay20{2026, 12, 20, 9, 0, 0};
 const std::string kInfo19 = "2026／12／19.Info";
 const std::string kInfo20 = "2026／12／20.Info";
 
-// The rows a restore may change: it marks every record completed, and the INI form keeps
-// only the whole seconds of the message close time.
+// The rows a restore may change: it marks every record completed, and the program folder
+// becomes the one it restores into.
 auto Comparable(std::map<std::string, std::vector<std::pair<std::string, std::string>>> rows)
 {
-    for (auto& [section, pairs] : rows) {
-        std::erase_if(pairs, [](const auto& p) { return p.first == "Completed"; });
-        for (auto& [key, value] : pairs)
-            if (key == "CloseMSGTime")
-                value = value.substr(0, value.find('.'));
-    }
+    for (auto& [section, pairs] : rows)
+        std::erase_if(pairs, [&](const auto& p) {
+            return p.first == "Completed" || (section == "PublicSystem" && p.first == "Path");
+        });
     return rows;
 }
 
@@ -73,6 +72,8 @@ TEST_F(SystemBackupTest, WritesTheDesignsSetAndCompanionsForWhatTheListsCannotCa
 TEST_F(SystemBackupTest, RoundTripGivesBackEveryFileAndSetting)
 {
     Populate();
+    // Taken in another folder: restored here, it is no move.
+    SaveSetting(*store, "PublicSystem", "Path", "/media/old/Kalvora/");
     const auto files = Files();
     const auto rows = Rows();
     auto s = Services(PosixFiles());
@@ -83,6 +84,7 @@ TEST_F(SystemBackupTest, RoundTripGivesBackEveryFileAndSetting)
     EXPECT_EQ(Files(), files);
     EXPECT_EQ(Comparable(Rows()), Comparable(rows));
     EXPECT_EQ(Rows().at("PublicSystem").size(), rows.at("PublicSystem").size());
+    EXPECT_EQ(store->GetValue("PublicSystem", "Path", "").value_or(""), home.Path());
     // What the restore replaced can be had back.
     EXPECT_TRUE(Exists(home / "RestoreUndo/Personal/jiro/Kalvo.KVD"));
     EXPECT_TRUE(Exists(home / "RestoreUndo/Registry.db"));

@@ -223,6 +223,18 @@ void MaintenanceWindow::RunSystemRestore()
         }
         return;
     }
+    // Only the completion of one cut off earlier: the tree is the restored one, but no new
+    // restore replaced the way back.
+    if (*done != RestoreRun::Done) {
+        Tell(*done == RestoreRun::CompletedEarlierRestore
+                 ? "中断されていた復元を完了しました。新たな復元は行っていません。"
+                 : "中断されていた復元の取り消しを完了しました。新たな復元は行っていません。");
+        if (!m_s.state.RestorationMode)
+            Restart();
+        m_busy = false;
+        ui.ResetPointer();
+        return;
+    }
     const std::string undo = "元の状態は " + m_s.backup.locations.ProgramFolder() +
                              std::string(kRestoreUndoFolder) + "/ に残してあります。";
     if (m_s.state.RestorationMode) {
