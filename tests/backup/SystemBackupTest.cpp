@@ -1,6 +1,7 @@
 #include "backup/BackupWorld.h"
 #include "backup/PairList.h"
 #include "backup/SystemRestore.h"
+#include "backup/UndoRestore.h"
 #include "platform/FileSystem.h"
 #include "storage/UserRecordCodec.h"
 #include "support/FaultyFileSystem.h"
@@ -166,6 +167,36 @@ TEST_F(SystemBackupTest, RestoreRefusesAMissingOrBrokenSetAndChangesNothing)
              WriteBytes(w.home / "BackUp/Users.sys", EncodeUser(User("../../x")).value());
          },
          "../../x"},
+        // Read with their defaults, these would reset totals or drop records without a word.
+        {"System.ini missing",
+         [](BackupWorld& w) { std::filesystem::remove(w.home / "BackUp/System.ini"); },
+         "System.ini がありません"},
+        {"System.ini garbage",
+         [](BackupWorld& w) {
+             WriteBytes(w.home / "BackUp/System.ini", std::string("\x81\x00\xff garbage\r\n", 14));
+         },
+         "System.ini にユーザー「taro」"},
+        {"System.ini without a user",
+         [](BackupWorld& w) {
+             WriteBytes(w.home / "BackUp/System.ini", "[hanako]\r\nTime=30\r\n");
+         },
+         "System.ini にユーザー「taro」"},
+        {"GroupSystem.ini without the group",
+         [](BackupWorld& w) {
+             WriteBytes(w.home / "BackUp/GroupSystem.ini", "[Public]\r\nTime=0\r\n");
+         },
+         "GroupSystem.ini にグループ「家族」"},
+        {"records missing",
+         [](BackupWorld& w) { std::filesystem::remove(w.home / "BackUp/taro.PL"); },
+         "taro.PL がありません"},
+        {"records empty", [](BackupWorld& w) { WriteBytes(w.home / "BackUp/taro.PL", ""); },
+         "taro.PL が空です"},
+        {"records a folder",
+         [](BackupWorld& w) {
+             std::filesystem::remove(w.home / "BackUp/taro.PL");
+             std::filesystem::create_directories(w.home / "BackUp/taro.PL/x");
+         },
+         "taro.PL はファイルではなくフォルダです"},
         {"a group named Public",
          [](BackupWorld& w) {
              GroupRecord g;
@@ -244,19 +275,15 @@ TEST_F(SystemBackupTest, RestoresASetMadeByTheWindowsProgram)
     EXPECT_EQ(store->GetValue("PublicSystem", "Completed", "").value(), "True");
 }
 
-} // namespace
-} // namespace kalvora::test
-
-namespace kalvora::test {
-namespace {
-
 struct Scene : BackupWorld {
     void TestBody() override {}
 };
 
 // A restore stopped after any number of file operations (the rest fail, as after a kill, and
-// nothing is undone) leaves the old state, or one that the next run completes to the new.
-TEST(SystemRestoreKill, EveryStopLeavesTheOldStateOrCompletesToTheNew)
+// nothing is undone) leaves the old state, or one that the next run completes to the new. The
+// way back stays exact: after a stop before the swap the undo still returns the state before
+// the restore that completed earlier, after one past it the state the cut-off restore replaced.
+TEST(SystemRestoreKill, EveryStopLeavesTheOldStateOrCompletesToTheNewAndKeepsTheWayBack)
 {
     bool completed = false;
     for (int n = 0; !completed; ++n) {
@@ -268,6 +295,11 @@ TEST(SystemRestoreKill, EveryStopLeavesTheOldStateOrCompletesToTheNew)
         const auto newFiles = w.Files();
         const auto newRows = Comparable(w.Rows());
         w.Wipe();
+        const auto firstFiles = w.Files();
+        const auto firstRows = w.Rows();
+        ASSERT_TRUE(SystemRestore(s));
+        WriteBytes(w.home / "Move.pending", "Kalvora move 1\nafter the first restore\n");
+        SaveSetting(*w.store, "Personal\\taro\\Diaries", "2026/12/21", "復元の後");
         const auto oldFiles = w.Files();
         const auto oldRows = w.Rows();
 
@@ -277,7 +309,8 @@ TEST(SystemRestoreKill, EveryStopLeavesTheOldStateOrCompletesToTheNew)
         completed = SystemRestore(k).has_value();
         ASSERT_TRUE(FinishInterruptedRestore(s));
         const auto files = w.Files();
-        if (files == oldFiles) {
+        const bool old = files == oldFiles;
+        if (old) {
             EXPECT_FALSE(completed);
             EXPECT_EQ(w.Rows(), oldRows);
         } else {
@@ -285,6 +318,12 @@ TEST(SystemRestoreKill, EveryStopLeavesTheOldStateOrCompletesToTheNew)
             EXPECT_EQ(Comparable(w.Rows()), newRows);
         }
         EXPECT_FALSE(Exists(w.home / "Restore.new"));
+        EXPECT_FALSE(Exists(w.home / "RestoreUndo.new"));
+        auto undone = UndoRestore(s);
+        ASSERT_TRUE(undone) << undone.error().description;
+        EXPECT_EQ(*undone, RestoreRun::Done);
+        EXPECT_EQ(w.Files(), old ? firstFiles : oldFiles);
+        EXPECT_EQ(w.Rows(), old ? firstRows : oldRows);
         ASSERT_LT(n, 1000) << "the restore never got through";
     }
 }

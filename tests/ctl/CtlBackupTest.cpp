@@ -1,9 +1,13 @@
+#include "backup/BackupSet.h"
+#include "backup/SystemRestore.h"
 #include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
 #include "storage/Locations.h"
 #include "storage/UserFiles.h"
+#include "support/FaultySettingsStore.h"
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
+#include "support/RecordingUi.h"
 #include "support/RunCommand.h"
 #include "support/StoreFixture.h"
 #include "support/TempFolder.h"
@@ -68,6 +72,37 @@ TEST(CtlBackup, BackupWorksBesideARecorderAndRestoreWaitsForItsEnd)
     EXPECT_TRUE(Exists(h.home / "RestoreUndo/Personal/taro/Kalvo.KVD"));
     r = RunCtl(h.home.Path(), {"reg", "get", "Personal\\taro\\Diaries", "2026/12/01"});
     EXPECT_EQ(r.out, "一行目\r\n二行目\n");
+}
+
+// The advice of a restore stopped after its swap: the next changing command completes it, and
+// a restore asked for then is not run on top of it, which would replace the way back.
+TEST(CtlBackup, ARestoreCutOffAfterItsSwapIsCompletedAndNoSecondOneRuns)
+{
+    BackupHome h;
+    const std::string before = ReadBytes(h.record);
+    ASSERT_EQ(RunCtl(h.home.Path(), {"backup"}).status, 0);
+    const std::string later = std::string(78, '\0');
+    WriteBytes(h.record, later);
+    {
+        auto store = OpenStore(h.home / "Registry.db");
+        FaultySettingsStore full(*store);
+        full.FailAfter(0, 13); // SQLITE_FULL at the settings write
+        Locations locations(h.home.Path());
+        RecordingUi ui;
+        BackupServices s{PosixFiles(), full, locations, ui};
+        auto stopped = SystemRestore(s);
+        ASSERT_FALSE(stopped);
+        EXPECT_NE(stopped.error().description.find("kalvoctl restore --yes"), std::string::npos);
+    }
+
+    auto r = RunCtl(h.home.Path(), {"restore", "--yes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "中断されていた復元を完了しました。\n"
+                     "新たな復元は行っていません。必要ならもう一度実行してください。\n");
+    EXPECT_EQ(ReadBytes(h.record), before);
+    EXPECT_EQ(ReadBytes(h.home / "RestoreUndo/Personal/taro/Kalvo.KVD"), later);
+    ASSERT_EQ(RunCtl(h.home.Path(), {"restore", "--undo", "--yes"}).status, 0);
+    EXPECT_EQ(ReadBytes(h.record), later);
 }
 
 TEST(CtlBackup, RestoreWithoutABackupIsRefused)

@@ -1,3 +1,5 @@
+#include "backup/BackupSet.h"
+#include "backup/SystemRestore.h"
 #include "platform/TickSecond.h"
 #include "recorder/Ending.h"
 #include "recorder/PrepareStart.h"
@@ -166,13 +168,37 @@ TEST(Entry, VersionStepByStoredVersion)
     }
 }
 
-TEST(Entry, AStagingFolderOfARestoreThatNeverSwappedIsDropped)
+// Staging folders without their markers never began to swap; the way back of an earlier
+// restore stays.
+TEST(Entry, AStagingFolderOfARestoreOrABackupThatNeverSwappedIsDropped)
 {
     RecorderWorld world;
-    ASSERT_EQ(::mkdir((world.home / "Restore.new").c_str(), 0755), 0);
+    for (const char* stage : {"Restore.new", "RestoreUndo.new", "BackUp.new", "RestoreUndo"})
+        ASSERT_EQ(::mkdir((world.home / stage).c_str(), 0755), 0);
     WriteBytes(world.home / "Restore.new/Users.sys", std::string(151, '\0'));
+    WriteBytes(world.home / "RestoreUndo.new/Registry.db", "half a copy");
+    WriteBytes(world.home / "BackUp.new/Users.sys", std::string(151, '\0'));
+    WriteBytes(world.home / "RestoreUndo/Contents", "an earlier one");
     EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+    for (const char* stage : {"Restore.new", "RestoreUndo.new", "BackUp.new"})
+        EXPECT_FALSE(Exists(world.home / stage)) << stage;
+    EXPECT_EQ(ReadBytes(world.home / "RestoreUndo/Contents"), "an earlier one");
+}
+
+TEST(Entry, ARestoreCutOffAfterItsSwapIsCompletedAtTheStartAndSaid)
+{
+    RecorderWorld world;
+    BackupServices backup{world.files, *world.store, world.rec().locations, world.ui};
+    ASSERT_TRUE(SystemBackup(backup, {2024, 5, 24, 9, 0, 0}, std::nullopt));
+    world.store->FailAfter(0);
+    ASSERT_FALSE(SystemRestore(backup));
+    world.store->Heal();
+    ASSERT_TRUE(Exists(world.home / "Restore.new/Swap"));
+    world.ui.messages.clear();
+    EXPECT_EQ(PrepareStart(world.Restart()).outcome, EntryOutcome::Measure);
+    EXPECT_TRUE(HasLine(world.ui.messages, "中断されていた復元を完了しました。"));
     EXPECT_FALSE(Exists(world.home / "Restore.new"));
+    EXPECT_TRUE(Exists(world.home / "RestoreUndo/Contents"));
 }
 
 TEST(Entry, AStagingFolderOfAnUndoOrAUserRestoreThatNeverBeganIsDropped)

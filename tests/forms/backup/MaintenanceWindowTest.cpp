@@ -354,15 +354,16 @@ TEST(MaintenanceWindowTest, ASystemRestoreAsksThreeTimesAndRestartsOnlyOutsideRe
 }
 
 // The settings write fails after the files were swapped: the recorder's state no longer
-// matches the tree, so it reloads instead of letting the tick save the old state over it, and
-// restoring again completes the job.
-TEST(MaintenanceWindowTest, ARestoreCutOffAfterTheSwapReloadsAndCompletesWhenRepeated)
+// matches the tree, so it reloads instead of letting the tick save the old state over it.
+// Restoring again only completes the job: a second restore would replace the way back.
+TEST(MaintenanceWindowTest, ARestoreCutOffAfterTheSwapReloadsAndIsOnlyCompletedWhenRepeated)
 {
     MaintenanceWorld w;
     auto window = w.Open();
     w.Click(*window, "comSysBackup");
     const std::string taken = test::ReadBytes(w.PersonalFile());
-    test::WriteBytes(w.PersonalFile(), test::PackDayRecords({Day(2024, 5, 24, 99)}));
+    const std::string before = test::PackDayRecords({Day(2024, 5, 24, 99)});
+    test::WriteBytes(w.PersonalFile(), before);
     w.ui.boxes.clear();
     w.host.calls.clear();
 
@@ -370,7 +371,7 @@ TEST(MaintenanceWindowTest, ARestoreCutOffAfterTheSwapReloadsAndCompletesWhenRep
     w.Click(*window, "comSysRestore");
     w.store->Heal();
     ASSERT_EQ(w.ui.boxes.size(), 4U);
-    EXPECT_NE(w.ui.boxes[3].text.find("もう一度復元すると続きから完了します"), std::string::npos)
+    EXPECT_NE(w.ui.boxes[3].text.find("Kalvora を起動するか"), std::string::npos)
         << w.ui.boxes[3].text;
     EXPECT_EQ(w.host.calls, (std::vector<std::string>{"stop", "restart"}));
     EXPECT_EQ(test::ReadBytes(w.PersonalFile()), taken); // the files are the restored ones
@@ -379,10 +380,12 @@ TEST(MaintenanceWindowTest, ARestoreCutOffAfterTheSwapReloadsAndCompletesWhenRep
     w.host.calls.clear();
     w.Click(*window, "comSysRestore");
     ASSERT_EQ(w.ui.boxes.size(), 4U);
-    EXPECT_EQ(w.ui.boxes[3].text, "　復元は完了しました。再起動します。");
+    EXPECT_EQ(w.ui.boxes[3].text, "中断されていた復元を完了しました。新たな復元は行っていません。");
     EXPECT_EQ(w.host.calls, (std::vector<std::string>{"stop", "restart"}));
     EXPECT_FALSE(test::Exists(w.home / "Restore.new"));
     EXPECT_EQ(test::ReadBytes(w.PersonalFile()), taken);
+    EXPECT_EQ(test::ReadBytes(w.home / ("RestoreUndo/Personal/" + w.userName + "/Kalvo.KVD")),
+              before);
 }
 
 TEST(MaintenanceWindowTest, AUserRestorePutsBackTheCopyAndRestartsOnlyOutsideRestorationMode)
