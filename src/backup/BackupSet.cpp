@@ -4,6 +4,7 @@
 #include "backup/PairList.h"
 #include "base/AsciiText.h"
 #include "base/Cp932.h"
+#include "base/Utf8Text.h"
 #include "platform/FileSystem.h"
 #include "runtime/Ui.h"
 #include "storage/DayRecord.h"
@@ -211,9 +212,8 @@ std::optional<std::string> BackupDate(FileSystem& fs, const std::string& program
     auto infos = fs.List(Folder(programFolder, kBackupFolder), "*.Info");
     if (!infos || infos->empty())
         return std::nullopt;
-    // Ten characters, three of them the three-byte "／".
-    const std::string& name = infos->front();
-    return name.substr(0, std::min<std::size_t>(name.size(), 14));
+    // Characters, not bytes: a name of our own holds three three-byte "／".
+    return std::string(SplitChars(infos->front(), 10).first);
 }
 
 std::string BackupInfoText(const std::optional<std::string>& date)

@@ -1,6 +1,7 @@
 #include "events/EventTable.h"
 
 #include "base/AsciiText.h"
+#include "base/Utf8Text.h"
 #include "base/ValueText.h"
 #include "storage/SettingsStore.h"
 
@@ -82,18 +83,20 @@ EventSound ParseEventSound(const std::string& value)
         sound.kind = word == "Wave"   ? SoundKind::Wave
                      : word == "MIDI" ? SoundKind::Midi
                                       : SoundKind::Cd;
-        sound.seconds = LeadingInteger(rest.substr(0, 3));
-        const std::string argument = rest.size() > 4 ? rest.substr(4) : std::string();
+        // Counted in characters, as the tick counts them: the editor shows what it plays.
+        sound.seconds = LeadingInteger(SplitChars(rest, 3).first);
+        const std::string_view argument = SplitChars(rest, 4).second;
         if (sound.kind == SoundKind::Cd) {
-            sound.firstTrack = LeadingInteger(argument.substr(0, 2));
-            sound.lastTrack = LeadingInteger(argument.size() > 2 ? argument.substr(2) : "");
+            const auto [first, last] = SplitChars(argument, 2);
+            sound.firstTrack = LeadingInteger(first);
+            sound.lastTrack = LeadingInteger(last);
         } else {
             sound.path = argument;
         }
     } else {
         sound.kind = SoundKind::Beep;
         // From the sixth character on, whatever the word was.
-        sound.beeps = LeadingInteger(value.size() > 5 ? value.substr(5) : std::string());
+        sound.beeps = LeadingInteger(SplitChars(value, 5).second);
     }
     return sound;
 }

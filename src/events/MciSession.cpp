@@ -1,7 +1,6 @@
 #include "events/MciSession.h"
 
 #include "base/AsciiText.h"
-#include "base/ValueText.h"
 #include "events/MciErrors.h"
 #include "platform/SoundLink.h"
 #include "platform/SoundProtocol.h"
@@ -76,19 +75,9 @@ bool KnownType(const std::string& type)
     return type == "waveaudio" || type == "sequencer" || type == "cdaudio";
 }
 
-std::uint32_t AnswerCode(const std::string& answer, std::string* text)
-{
-    if (answer == "OK" || answer.rfind("OK ", 0) == 0) {
-        if (text)
-            *text = answer.size() > 3 ? answer.substr(3) : std::string();
-        return MciError::None;
-    }
-    if (answer.rfind("ERR ", 0) == 0) {
-        const auto code = LeadingInteger(answer.substr(4));
-        return code > 0 ? static_cast<std::uint32_t>(code) : MciError::Driver;
-    }
-    return MciError::Driver;
-}
+// The helper answers with the codes of the command-string interface.
+static_assert(SoundCode::Driver == MciError::Driver &&
+              SoundCode::NoAudioOutput == MciError::NoAudioOutput);
 
 } // namespace
 
@@ -123,7 +112,7 @@ std::uint32_t MciSession::Ask(const std::string& line, std::string* text, int ti
         ReportOnce(code);
         return code;
     }
-    const std::uint32_t code = AnswerCode(*answer, text);
+    const std::uint32_t code = ParseSoundAnswer(*answer, text);
     if (code == MciError::NoAudioOutput)
         ReportOnce(code);
     else if (code == MciError::None && m_reported != MciError::NoAudioOutput)

@@ -1,6 +1,7 @@
 #include "events/TimeEvents.h"
 
 #include "base/Calendar.h"
+#include "base/Utf8Text.h"
 #include "base/ValueText.h"
 #include "platform/Launcher.h"
 #include "platform/SoundPlayer.h"
@@ -21,18 +22,6 @@ std::string TwoDigits(std::int64_t value)
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
     return buffer;
-}
-
-// Character-wise split of a UTF-8 text: the first `count` characters and the rest.
-std::pair<std::string, std::string> SplitChars(const std::string& text, std::size_t count)
-{
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < count && i < text.size(); ++n) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-    }
-    return {text.substr(0, i), text.substr(i)};
 }
 
 constexpr const char* kWeekdayWords[] = {"日曜", "月曜", "火曜", "水曜", "木曜", "金曜", "土曜"};
@@ -91,7 +80,7 @@ void PlayEventSound(SoundPlayer& player, const std::string& value)
         return;
     }
     const std::int64_t seconds = LeadingInteger(SplitChars(rest, 3).first);
-    const std::string argument = SplitChars(rest, 4).second;
+    const std::string argument(SplitChars(rest, 4).second);
     const int intervalMs = static_cast<int>(
         std::clamp<std::int64_t>(seconds * 1000, 0, std::numeric_limits<int>::max()));
     if (word == "Wave") {
@@ -117,7 +106,8 @@ void PlayEventSound(SoundPlayer& player, const std::string& value)
         const auto [first, last] = SplitChars(argument, 2);
         player.Send("CD", "open");
         player.Send("CD", "play",
-                    "From " + first + " TO " + std::to_string(LeadingInteger(last) + 1));
+                    "From " + std::string(first) + " TO " +
+                        std::to_string(std::int64_t{LeadingInteger(last)} + 1));
         player.Send("CD", "close");
         player.StopStopTimer("CD");
         if (seconds > 0)

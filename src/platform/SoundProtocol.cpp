@@ -1,5 +1,7 @@
 #include "platform/SoundProtocol.h"
 
+#include "base/ValueText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,71 @@ std::vector<std::string> SplitFields(std::string_view line)
             fields.emplace_back(line.substr(start, i - start));
     }
     return fields;
+}
+
+std::optional<SoundRequest> ParseSoundRequest(std::string_view line)
+{
+    const std::vector<std::string> f = SplitFields(line);
+    if (f.size() < 2)
+        return std::nullopt;
+    SoundRequest request;
+    request.alias = DecodeField(f[1]);
+    const std::string& verb = f[0];
+    const std::size_t n = f.size();
+    if (verb == "ONCE" && n == 2) {
+        request.verb = SoundVerb::Once;
+    } else if (verb == "OPEN" && n == 4) {
+        request.verb = SoundVerb::Open;
+        request.args = {f[2], DecodeField(f[3])};
+        return request;
+    } else if (verb == "CLOSE") {
+        request.verb = SoundVerb::Close;
+    } else if (verb == "PLAY" && n == 5) {
+        request.verb = SoundVerb::Play;
+    } else if (verb == "STOP") {
+        request.verb = SoundVerb::Stop;
+    } else if (verb == "PAUSE") {
+        request.verb = SoundVerb::Pause;
+    } else if (verb == "RESUME") {
+        request.verb = SoundVerb::Resume;
+    } else if (verb == "SEEK" && n == 3) {
+        request.verb = SoundVerb::Seek;
+    } else if (verb == "STATUS" && n == 3) {
+        request.verb = SoundVerb::Query;
+    }
+    for (std::size_t i = 2; i < n; ++i)
+        request.args.push_back(DecodeField(f[i]));
+    return request;
+}
+
+std::string FormatSoundAnswer(std::uint32_t code, std::string_view text)
+{
+    if (code != 0)
+        return "ERR " + std::to_string(code);
+    return text.empty() ? "OK" : "OK " + std::string(text);
+}
+
+std::uint32_t ParseSoundAnswer(std::string_view answer, std::string* text)
+{
+    if (answer == "OK" || answer.starts_with("OK ")) {
+        if (text)
+            *text = answer.size() > 3 ? std::string(answer.substr(3)) : std::string();
+        return 0;
+    }
+    if (answer.starts_with("ERR ")) {
+        const auto code = LeadingInteger(answer.substr(4));
+        return code > 0 ? static_cast<std::uint32_t>(code) : SoundCode::Driver;
+    }
+    return SoundCode::Driver;
+}
+
+HelperLine ClassifyHelperLine(std::string_view line)
+{
+    if (line == "BYE")
+        return HelperLine::Bye;
+    if (line.starts_with("OK") || line.starts_with("ERR"))
+        return HelperLine::Answer;
+    return HelperLine::Notice;
 }
 
 std::optional<Tmsf> ParseTmsf(std::string_view text)

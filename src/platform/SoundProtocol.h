@@ -32,6 +32,31 @@ inline constexpr std::uint32_t NoAudioOutput = 512; // no sound server or output
 std::string DecodeField(std::string_view field);
 std::vector<std::string> SplitFields(std::string_view line);
 
+// A request line as the helper takes it. The alias (ONCE: the path) and the fields after it
+// come decoded, but for OPEN's device type, which is a plain word. A line whose verb or number
+// of fields is no request is Other: the helper refuses it once it has looked up the alias.
+// Query is STATUS.
+enum class SoundVerb { Once, Open, Close, Play, Stop, Pause, Resume, Seek, Query, Other };
+struct SoundRequest {
+    SoundVerb verb = SoundVerb::Other;
+    std::string alias;
+    std::vector<std::string> args;
+    friend bool operator==(const SoundRequest&, const SoundRequest&) = default;
+};
+// nullopt for a line of fewer than two fields.
+std::optional<SoundRequest> ParseSoundRequest(std::string_view line);
+
+// "OK", "OK <text>" or, for any code but 0, "ERR <code>".
+std::string FormatSoundAnswer(std::uint32_t code, std::string_view text = {});
+// The code of an answer and its text (for "OK <text>"); anything that is no answer is a driver
+// error, as is an error without a code.
+std::uint32_t ParseSoundAnswer(std::string_view answer, std::string* text);
+
+// A line from the helper to the recorder: the answer to a request, the helper's goodbye, or a
+// notice ("END …") that is no answer.
+enum class HelperLine { Answer, Bye, Notice };
+HelperLine ClassifyHelperLine(std::string_view line);
+
 // A CD position in the track/minute/second/frame format: "3", "3:00:02:10".
 struct Tmsf {
     int track = 1, minute = 0, second = 0, frame = 0;

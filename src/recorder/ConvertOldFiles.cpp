@@ -1,37 +1,76 @@
 #include "recorder/ConvertOldFiles.h"
 
+#include "base/Calendar.h"
 #include "platform/FileSystem.h"
 #include "storage/DayRecordCodec.h"
 #include "storage/UserRecordCodec.h"
 
+#include <cerrno>
+#include <optional>
+
 namespace kalvora {
 namespace {
+
+constexpr const char* kReportName = "Kalvo.RPT";
+constexpr const char* kUsersName = "Users.sys";
 
 Error Named(const std::string& path, const Error& cause)
 {
     return Error{cause.code, path + ": " + cause.description};
 }
 
+// Why a report date is no calendar date; nullopt when it is one.
+std::optional<std::string> DateFault(const ClockMark& date)
+{
+    if (IsValidDate(date.Year, date.Month, date.Day))
+        return std::nullopt;
+    if (date.Year < 1 || date.Year > 9999)
+        return "年は 1 から 9999 です。";
+    if (date.Month < 1 || date.Month > 12)
+        return "月は 1 から 12 です。";
+    return std::to_string(date.Year) + " 年 " + std::to_string(date.Month) + " 月は " +
+           std::to_string(DaysInMonth(date.Year, date.Month)) + " 日までです。";
+}
+
+// Length of the old file at `path`; nullopt when there is none. Anything else standing there is
+// an error, never taken for a file already converted.
+Result<std::optional<std::uint64_t>> OldFileSize(FileSystem& fs, const std::string& path)
+{
+    auto size = fs.FileSize(path);
+    if (!size)
+        return std::unexpected(Named(path, size.error()));
+    if (!*size && fs.IsFolder(path))
+        return std::unexpected(Named(path, Error{EISDIR, "ファイルではなくフォルダです。"}));
+    return size;
+}
+
+std::string PartialLine(const char* file, std::size_t bytes, std::size_t length)
+{
+    return std::string(file) + " の最後の " + std::to_string(bytes) + " バイトは " +
+           std::to_string(length) + " バイトに満たない半端なレコードなので、変換せずに捨てます。";
+}
+
 // Record i of Kalvo.RPT becomes day record i of Kalvo.KVD; day records past the last report
 // record keep their bytes.
-Status ConvertReport(FileSystem& fs, const std::string& folder)
+Status ConvertReport(FileSystem& fs, const std::string& folder, std::vector<std::string>& notes)
 {
-    const std::string report = folder + "Kalvo.RPT";
+    const std::string report = folder + kReportName;
     const std::string days = folder + "Kalvo.KVD";
-    auto size = fs.FileSize(report);
+    auto size = OldFileSize(fs, report);
     if (!size)
-        return std::unexpected(Named(report, size.error()));
+        return std::unexpected(size.error());
     if (!*size)
         return {};
     auto old = fs.ReadAll(report);
     if (!old)
         return std::unexpected(Named(report, old.error()));
-    const std::size_t count = old->size() / kReportRecordLength;
+    auto decoded = DecodeReport(*old);
+    if (!decoded)
+        return std::unexpected(decoded.error());
     std::string out;
-    out.reserve(count * kDayRecordSize);
-    for (std::size_t i = 0; i < count; ++i)
-        out += PackDayRecord(
-            UnpackReportRecord(std::string_view(*old).substr(i * kReportRecordLength)));
+    out.reserve(decoded->records.size() * kDayRecordSize);
+    for (const DayRecord& day : decoded->records)
+        out += PackDayRecord(day);
 
     auto existing = fs.FileSize(days);
     if (!existing)
@@ -50,38 +89,36 @@ Status ConvertReport(FileSystem& fs, const std::string& folder)
     }
     if (auto removed = fs.Remove(report); !removed)
         return std::unexpected(Named(report, removed.error()));
+    if (decoded->partialBytes)
+        notes.push_back(PartialLine(kReportName, decoded->partialBytes, kReportRecordLength));
     return {};
 }
 
-Result<std::string> ConvertUsers(std::string_view old)
+Result<std::string> EncodeUsers(const std::vector<UserRecord>& users)
 {
     std::string out;
-    const std::size_t count = old.size() / kOldUserRecordLength;
-    out.reserve(count * kUserRecordLength);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto number = static_cast<std::int64_t>(i + 1);
-        auto user = DecodeOldUser(old.substr(i * kOldUserRecordLength, kOldUserRecordLength));
-        if (!user)
-            return std::unexpected(RecordError("Users.sys", number, user.error()));
-        auto bytes = EncodeUser(*user);
+    out.reserve(users.size() * kUserRecordLength);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        auto bytes = EncodeUser(users[i]);
         if (!bytes)
-            return std::unexpected(RecordError("Users.sys", number, bytes.error()));
+            return std::unexpected(
+                RecordError(kUsersName, static_cast<std::int64_t>(i + 1), bytes.error()));
         out += *bytes;
     }
     return out;
 }
 
-Status ConvertUserFile(FileSystem& fs, const std::string& folder)
+Status ConvertUserFile(FileSystem& fs, const std::string& folder, std::vector<std::string>& notes)
 {
-    const std::string users = folder + "Users.sys";
+    const std::string users = folder + kUsersName;
     const std::string kept = folder + "Users.tmp";
     // A Users.tmp is the old file of a conversion that did not get as far as saving the new
     // version; Users.sys beside it may already be new and is made again from the old one.
     const bool again = fs.IsPlainFile(kept);
     const std::string source = again ? kept : users;
-    auto size = fs.FileSize(source);
+    auto size = OldFileSize(fs, source);
     if (!size)
-        return std::unexpected(Named(source, size.error()));
+        return std::unexpected(size.error());
     if (!*size)
         return {};
     // Whole records of today's length that cannot be whole old ones: converted already.
@@ -90,7 +127,10 @@ Status ConvertUserFile(FileSystem& fs, const std::string& folder)
     auto old = fs.ReadAll(source);
     if (!old)
         return std::unexpected(Named(source, old.error()));
-    auto converted = ConvertUsers(*old);
+    auto decoded = DecodeOldUsers(*old);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    auto converted = EncodeUsers(decoded->records);
     if (!converted)
         return std::unexpected(converted.error());
     if (!again) {
@@ -99,20 +139,60 @@ Status ConvertUserFile(FileSystem& fs, const std::string& folder)
     }
     if (auto written = fs.ReplaceAll(users, *converted); !written)
         return std::unexpected(Named(users, written.error()));
+    if (decoded->partialBytes)
+        notes.push_back(PartialLine(kUsersName, decoded->partialBytes, kOldUserRecordLength));
     return {};
 }
 
 } // namespace
 
-Status ConvertOldFiles(FileSystem& fs, std::int32_t version, const std::string& folder)
+Result<OldRecords<DayRecord>> DecodeReport(std::string_view bytes)
 {
-    if (version <= 120) {
-        if (auto done = ConvertReport(fs, folder); !done)
-            return done;
+    OldRecords<DayRecord> out;
+    const std::size_t count = bytes.size() / kReportRecordLength;
+    out.partialBytes = bytes.size() % kReportRecordLength;
+    out.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        DayRecord day = UnpackReportRecord(bytes.substr(i * kReportRecordLength));
+        if (auto fault = DateFault(day.Date))
+            return Fail(EINVAL, std::string(kReportName) + " のレコード " + std::to_string(i + 1) +
+                                    " の日付 " + std::to_string(day.Date.Year) + "/" +
+                                    std::to_string(day.Date.Month) + "/" +
+                                    std::to_string(day.Date.Day) + " は暦にありません: " + *fault);
+        out.records.push_back(day);
     }
-    if (version > 199)
-        return ConvertUserFile(fs, folder);
-    return {};
+    return out;
+}
+
+Result<OldRecords<UserRecord>> DecodeOldUsers(std::string_view bytes)
+{
+    OldRecords<UserRecord> out;
+    const std::size_t count = bytes.size() / kOldUserRecordLength;
+    out.partialBytes = bytes.size() % kOldUserRecordLength;
+    out.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto user = DecodeOldUser(bytes.substr(i * kOldUserRecordLength, kOldUserRecordLength));
+        if (!user)
+            return std::unexpected(
+                RecordError(kUsersName, static_cast<std::int64_t>(i + 1), user.error()));
+        out.records.push_back(std::move(*user));
+    }
+    return out;
+}
+
+Result<std::vector<std::string>> ConvertOldFiles(FileSystem& fs, std::int32_t version,
+                                                 const std::string& folder)
+{
+    std::vector<std::string> notes;
+    if (version <= 120) {
+        if (auto done = ConvertReport(fs, folder, notes); !done)
+            return std::unexpected(done.error());
+    }
+    if (version > 199) {
+        if (auto done = ConvertUserFile(fs, folder, notes); !done)
+            return std::unexpected(done.error());
+    }
+    return notes;
 }
 
 void DropConversionLeftovers(FileSystem& fs, const std::string& folder)

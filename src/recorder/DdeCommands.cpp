@@ -23,6 +23,20 @@ bool HandsOverCounters(const TickCounters& t)
 
 } // namespace
 
+DdeCommand ParseDdeCommand(std::string_view text)
+{
+    const std::string command = AsciiLowered(text);
+    if (command == "writepublic")
+        return DdeCommand::WritePublic;
+    if (command == "readpublic")
+        return DdeCommand::ReadPublic;
+    if (command == "reloadpublic")
+        return DdeCommand::ReloadPublic;
+    if (command == "systemdown")
+        return DdeCommand::SystemDown;
+    return DdeCommand::None;
+}
+
 DdeCommands::DdeCommands(Recorder& recorder, MeasurementHost& host, Scheduler schedule,
                          Terminate terminate)
     : m_recorder(recorder), m_host(host), m_schedule(std::move(schedule)),
@@ -41,11 +55,12 @@ void DdeCommands::Poke(const std::string& text, std::function<void()> done)
 
     Recorder& r = m_recorder;
     const std::string& folder = r.locations.ProgramFolder();
-    const std::string command = AsciiLowered(text);
-    if (command == "writepublic") {
+    switch (ParseDdeCommand(text)) {
+    case DdeCommand::WritePublic:
         if (auto written = WritePublic(r.services.fs, folder, r.state.Ticks); !written)
             ReportStoreFailure(r, "Public.ini に書き込めません。", written.error());
-    } else if (command == "readpublic") {
+        break;
+    case DdeCommand::ReadPublic: {
         auto read = ReadPublic(r.services.fs, folder);
         if (read && !HandsOverCounters(*read))
             read = Fail(kCodeBadValue,
@@ -54,18 +69,22 @@ void DdeCommands::Poke(const std::string& text, std::function<void()> done)
             r.state.Ticks = *read;
         else
             ReportStoreFailure(r, "Public.ini を読めません。", read.error());
-    } else if (command == "reloadpublic") {
+        break;
+    }
+    case DdeCommand::ReloadPublic:
         // The other copy needs the time to finish writing the records we are about to read.
         m_schedule(kReloadWaitMs, [this, done = std::move(done)] {
             ReloadUserState(m_recorder);
             Finish(done);
         });
         return;
-    } else if (command == "systemdown") {
+    case DdeCommand::SystemDown:
         m_host.RemoveTrayIcon();
         r.services.sound.Send("wave", "close");
         r.services.sound.Send("midi", "close");
         m_terminate();
+        break;
+    case DdeCommand::None: break;
     }
     Finish(done);
 }

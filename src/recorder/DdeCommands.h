@@ -12,6 +12,10 @@ struct Recorder;
 inline constexpr std::string_view kDdeIdleText = "PleaseMessage";
 inline constexpr int kReloadWaitMs = 3000;
 
+// The command a poked text names, in any case; None for any other text, which does nothing.
+enum class DdeCommand { None, WritePublic, ReadPublic, ReloadPublic, SystemDown };
+DdeCommand ParseDdeCommand(std::string_view text);
+
 // The item the recorder serves to command clients, and the commands poked into it:
 // "writepublic", "readpublic", "reloadpublic" and "systemdown", in any case.
 class DdeCommands {

@@ -45,19 +45,35 @@ std::string VersionText(std::int32_t version)
            std::to_string(hundredths);
 }
 
+void Log(Recorder& recorder, const std::string& text)
+{
+    if (auto log = recorder.log.OpenLog()) {
+        (void)log->Write(text + "\r\n\r\n");
+        (void)recorder.log.WriteLogStamp(*log);
+    }
+}
+
+// A line of the message window that the error log keeps as well.
+void Tell(Recorder& recorder, const std::string& line)
+{
+    recorder.services.ui.ShowMessage(line);
+    Log(recorder, line);
+}
+
 // The conversion stopped: what is on disk is converted again at the next start, so nothing
 // is measured on top of half-converted data.
 EntryResult Refuse(Recorder& recorder, const std::string& what, const Error& error)
 {
     const std::string detail = std::to_string(error.code) + ":" + error.description;
-    if (auto log = recorder.log.OpenLog()) {
-        (void)log->Write(what + "\r\n\r\n" + detail + "\r\n\r\n");
-        (void)recorder.log.WriteLogStamp(*log);
-    }
-    recorder.services.ui.MessageBox(
-        "fMain", what + "\r\n" + detail +
-                     "\r\n\r\n古いバージョンの記録はそのまま残っていて、次の起動でもう一度変換しま"
-                     "す。終了します。");
+    Log(recorder, what + "\r\n\r\n" + detail);
+    Ui& ui = recorder.services.ui;
+    ui.ShowMessage();
+    ui.ShowMessage(what);
+    ui.ShowMessage(detail);
+    ui.MessageBox("fMain",
+                  what + "\r\n" + detail +
+                      "\r\n\r\n古いバージョンの記録はそのまま残っていて、次の起動でもう一度変換しま"
+                      "す。終了します。");
     return {EntryOutcome::End, false};
 }
 
@@ -218,11 +234,12 @@ EntryResult UpgradeVersion1(Recorder& recorder, OlderCopyLink& link,
     pub.StartingTimes = starts;
     system.StartingTimes = starts;
 
-    DeleteFileQuietly(fs, folder + "ReadMe.RFA");
-    DeleteFileQuietly(fs, folder + "ReadMeFA.RFA");
     ui.ShowMessage(kCompile);
-    if (auto converted = ConvertOldFiles(fs, old.Version, folder); !converted)
+    auto converted = ConvertOldFiles(fs, old.Version, folder);
+    if (!converted)
         return Refuse(recorder, "古いバージョンのファイルを変換できません。", converted.error());
+    for (const std::string& note : *converted)
+        Tell(recorder, note);
     if (auto written = recorder.users.WriteUser(user, 1); !written)
         return Refuse(recorder, "ユーザー情報を書き込めません。", written.error());
     recorder.SetCurrentUser(user);
@@ -258,6 +275,10 @@ EntryResult UpgradeVersion1(Recorder& recorder, OlderCopyLink& link,
             {{pubSection, pubValues}, {sysSection, sysValues}});
         !saved)
         return Refuse(recorder, "変換した記録を設定ストアに書き込めません。", saved.error());
+    // The old version's read-me files go once the conversion is saved; a refused one leaves
+    // the folder as it was.
+    DeleteFileQuietly(fs, folder + "ReadMe.RFA");
+    DeleteFileQuietly(fs, folder + "ReadMeFA.RFA");
     s.CurrentPublicSystem = pub;
     s.CurrentSystem = system;
     ShowCompleted(ui, old.Version);
@@ -288,8 +309,11 @@ EntryResult UpgradeVersion200(Recorder& recorder, OlderCopyLink& link, PublicSys
     }
 
     ui.ShowMessage(kCompile);
-    if (auto converted = ConvertOldFiles(fs, 200, folder); !converted)
+    auto converted = ConvertOldFiles(fs, 200, folder);
+    if (!converted)
         return Refuse(recorder, "古いバージョンのファイルを変換できません。", converted.error());
+    for (const std::string& note : *converted)
+        Tell(recorder, note);
     ui.ShowMessage("ユーザー情報はそのまま使用可能です。");
     ui.ShowMessage("レジストリを微調整します。");
 
@@ -349,13 +373,23 @@ EntryResult VersionStep(Recorder& recorder, OlderCopyLink& link)
     RunState& s = recorder.state;
 
     const auto v1Text = store.GetValue("System", "Version", "-1");
-    const std::int32_t v1 = v1Text ? ParseInt32Text(*v1Text).value_or(-1) : -1;
+    const auto v1Number = v1Text ? ParseInt32Text(*v1Text) : Result<std::int32_t>(-1);
+    const std::int32_t v1 = v1Number.value_or(-1);
     // The version-1 path wipes every setting: only where no later version ever wrote its own.
     const auto publicText = store.GetValue(RegistryRecords::kPublicSystemSection, "Version", "0");
     const bool noLaterVersion = publicText && ParseInt32Text(*publicText).value_or(-1) == 0;
     const auto stored = recorder.registry.ReadPublicSystem();
     const std::int32_t version = stored ? stored->Version : 0;
 
+    // Version-1 data of an unknown version is no first installation: it is neither converted
+    // nor stamped with this version, so every start tells it and a mended value converts.
+    if (!v1Number && noLaterVersion) {
+        ui.ShowMessage();
+        Tell(recorder, "古いバージョンの設定 [System] Version = \"" + *v1Text +
+                           "\" を数値として読めないため、古いバージョンの記録は変換しません。古い"
+                           "記録はそのまま残して計測します。");
+        return {};
+    }
     if (v1 > 0 && noLaterVersion) {
         auto old = recorder.registry.ReadVersion1System();
         if (!old)

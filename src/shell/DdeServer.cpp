@@ -1,7 +1,7 @@
 #include "shell/DdeServer.h"
 
-#include "base/AsciiText.h"
 #include "platform/DdeEndpoint.h"
+#include "platform/DdeProtocol.h"
 #include "platform/SingleInstance.h"
 
 #include <QPointer>
@@ -24,11 +24,6 @@ bool SameUser(int descriptor)
     socklen_t length = sizeof peer;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
            peer.uid == ::geteuid();
-}
-
-bool IsOurItem(std::string_view item)
-{
-    return EqualsIgnoringAsciiCase(item, kDdeItem);
 }
 
 // A peer that has gone gets nothing, so its unread lines can still run after it left.
@@ -156,7 +151,7 @@ void DdeServer::Serve(Conversation& c)
             return;
         }
         c.idle.start();
-        Handle(c, std::move(line));
+        Handle(c, line);
     }
     if (!socket.CanReadLine() && socket.BytesAvailable() >= kDdeMaxLine) {
         Reply(socket, "ERROR line too long");
@@ -177,42 +172,16 @@ void DdeServer::ServeAll()
         Forget(socket);
 }
 
-void DdeServer::Handle(Conversation& c, QByteArray line)
+void DdeServer::Handle(Conversation& c, const QByteArray& line)
 {
     UnixStream& socket = *c.socket;
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (!line.isValidUtf8()) {
-        Reply(socket, "ERROR not UTF-8");
-        return;
-    }
-    const std::string text = line.toStdString();
-    const std::string_view view = text;
-    const auto space = view.find(' ');
-    const std::string_view verb = view.substr(0, space);
-    const std::string_view rest =
-        space == std::string_view::npos ? std::string_view() : view.substr(space + 1);
-
-    if (verb == "REQUEST") {
-        if (!IsOurItem(rest)) {
-            Reply(socket, "ERROR unknown item");
-            return;
-        }
-        Reply(socket, m_commands.Item());
-        return;
-    }
-    if (verb == "POKE") {
-        const auto gap = rest.find(' ');
-        const std::string_view item = rest.substr(0, gap);
-        if (!IsOurItem(item)) {
-            Reply(socket, "ERROR unknown item");
-            return;
-        }
-        const std::string value(gap == std::string_view::npos ? std::string_view()
-                                                              : rest.substr(gap + 1));
-        m_commands.Poke(value, [this, peer = QPointer<UnixStream>(&socket)] {
+    const DdeLine parsed =
+        ParseDdeLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    switch (parsed.verb) {
+    case DdeLine::Verb::Refused: Reply(socket, parsed.text); return;
+    case DdeLine::Verb::Request: Reply(socket, m_commands.Item()); return;
+    case DdeLine::Verb::Poke:
+        m_commands.Poke(parsed.text, [this, peer = QPointer<UnixStream>(&socket)] {
             if (peer)
                 Reply(*peer, "OK");
             // A command that waited leaves lines of other conversations to be served.
@@ -220,7 +189,6 @@ void DdeServer::Handle(Conversation& c, QByteArray line)
         });
         return;
     }
-    Reply(socket, "ERROR unknown command");
 }
 
 void DdeServer::Closed(UnixStream* socket)

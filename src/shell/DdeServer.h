@@ -43,7 +43,7 @@ private:
     void AcceptPending();
     void Serve(Conversation& conversation);
     void ServeAll();
-    void Handle(Conversation& conversation, QByteArray line);
+    void Handle(Conversation& conversation, const QByteArray& line);
     void Closed(UnixStream* socket);
     void Forget(UnixStream* socket);
 

@@ -35,6 +35,7 @@ TEST(EventSound, StoredFormsCharacterForCharacter)
     } cases[] = {
         {{SoundKind::Wave, 5, "/home/taro/a b.wav"}, "Wave 005 /home/taro/a b.wav"},
         {{SoundKind::Midi, 0, "/m.mid"}, "MIDI 000 /m.mid"},
+        {{SoundKind::Midi, 3, "/音楽/歌.mid"}, "MIDI 003 /音楽/歌.mid"},
         {{SoundKind::Cd, 10, "", 3, 12}, "CD 010 0312"},
         {{SoundKind::Beep, 0, "", 1, 1, 8}, "Beep 8"},
         {{SoundKind::Beep, 0, "", 1, 1, 50}, "Beep 50"},
@@ -72,6 +73,32 @@ TEST(EventSound, TracksAreClampedSoThatAStoredRangeAlwaysPlays)
     for (const Case& c : cases)
         EXPECT_EQ(FormatEventSound({SoundKind::Cd, 0, "", c.first, c.last}), c.stored)
             << c.first << "-" << c.last;
+}
+
+// Counted in characters, as the tick counts them when it plays the value.
+TEST(EventSound, TheEditorReadsCharactersNotBytes)
+{
+    struct Case {
+        const char* stored;
+        SoundKind kind;
+        int seconds;
+        std::string path;
+        int first, last, beeps;
+    } cases[] = {
+        {"Wave 0é5 /a.wav", SoundKind::Wave, 0, "/a.wav", 1, 1, 8},
+        {"MIDI 12é /m.mid", SoundKind::Midi, 12, "/m.mid", 1, 1, 8},
+        {"CD ０１０ 0312", SoundKind::Cd, 0, "", 3, 12, 8},
+        {"ビープ音 12", SoundKind::Beep, 0, "", 1, 1, 12},
+    };
+    for (const Case& c : cases) {
+        const EventSound sound = ParseEventSound(c.stored);
+        EXPECT_EQ(sound.kind, c.kind) << c.stored;
+        EXPECT_EQ(sound.seconds, c.seconds) << c.stored;
+        EXPECT_EQ(sound.path, c.path) << c.stored;
+        EXPECT_EQ(sound.firstTrack, c.first) << c.stored;
+        EXPECT_EQ(sound.lastTrack, c.last) << c.stored;
+        EXPECT_EQ(sound.beeps, c.beeps) << c.stored;
+    }
 }
 
 TEST(EventSound, AnyOtherWordIsABeepFromTheSixthCharacter)

@@ -142,6 +142,14 @@ TEST(StopTimers, ACdRangeAsksForTheTrackAfterTheLastAndTheTimerStopsTheDisc)
     EXPECT_FALSE(p.player.TimerEnabled(MciSoundPlayer::kCd));
 }
 
+TEST(StopTimers, TheTrackAfterTheLargestLastTrackIsCountedWide)
+{
+    Player p;
+    PlayEventSound(p.player, "CD 000 012147483647");
+    ASSERT_EQ(p.spy.sent.size(), 4U);
+    EXPECT_EQ(p.spy.sent[2], "Play CDAUDIO From 01 TO 2147483648");
+}
+
 TEST(StopTimers, BeepsGoToTheBellAndAnUnknownTagDoesNothing)
 {
     Player p;

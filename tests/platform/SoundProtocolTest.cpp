@@ -18,6 +18,42 @@ TEST(SoundProtocol, FieldsSurviveBlanksPercentsAndLineBreaks)
     EXPECT_EQ(SplitFields("  PLAY  cd tmsf "), (std::vector<std::string>{"PLAY", "cd", "tmsf"}));
 }
 
+TEST(SoundProtocol, RequestsAndAnswersAsEachSideTakesThem)
+{
+    using V = SoundVerb;
+    struct Case {
+        const char* line;
+        SoundRequest request;
+    } cases[] = {
+        {"OPEN wave waveaudio /a%20b.wav", {V::Open, "wave", {"waveaudio", "/a b.wav"}}},
+        {"OPEN cdaudio cdaudio -", {V::Open, "cdaudio", {"cdaudio", ""}}},
+        {"PLAY cdaudio tmsf 1 4", {V::Play, "cdaudio", {"tmsf", "1", "4"}}},
+        {"STATUS midi mode", {V::Query, "midi", {"mode"}}},
+        {"SEEK cdaudio 2:00:01:10", {V::Seek, "cdaudio", {"2:00:01:10"}}},
+        {"ONCE /t%25.wav", {V::Once, "/t%.wav", {}}},
+        {"CLOSE wave now", {V::Close, "wave", {"now"}}}, // a close takes no count of fields
+        {"OPEN wave waveaudio", {V::Other, "wave", {"waveaudio"}}},
+        {"ONCE /a.wav x", {V::Other, "/a.wav", {"x"}}},
+        {"play wave ms - -", {V::Other, "wave", {"ms", "", ""}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseSoundRequest(c.line), c.request) << c.line;
+    EXPECT_EQ(ParseSoundRequest("STOP"), std::nullopt);
+    EXPECT_EQ(ParseSoundRequest("   "), std::nullopt);
+
+    std::string text;
+    EXPECT_EQ(ParseSoundAnswer(FormatSoundAnswer(0, "stopped"), &text), 0U);
+    EXPECT_EQ(text, "stopped");
+    EXPECT_EQ(ParseSoundAnswer(FormatSoundAnswer(SoundCode::FileNotFound), &text),
+              SoundCode::FileNotFound);
+    for (const char* broken : {"ERR", "ERR x", "ERR 0", "OKAY", "END wave", ""})
+        EXPECT_EQ(ParseSoundAnswer(broken, nullptr), SoundCode::Driver) << broken;
+    EXPECT_EQ(ClassifyHelperLine("BYE"), HelperLine::Bye);
+    EXPECT_EQ(ClassifyHelperLine("OK 3"), HelperLine::Answer);
+    EXPECT_EQ(ClassifyHelperLine("ERR 275"), HelperLine::Answer);
+    EXPECT_EQ(ClassifyHelperLine("END wave"), HelperLine::Notice);
+}
+
 TEST(SoundProtocol, CdRangesInTrackMinuteSecondFrame)
 {
     // Three tracks of 3, 2 and 1 seconds.

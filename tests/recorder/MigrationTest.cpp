@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 
 using namespace kalvora;
 using namespace kalvora::test;
@@ -543,4 +544,237 @@ TEST(Migration, AtTheTurnOfTheHourTheTakeoverWaitsUntilMinuteOne)
             0U);
     EXPECT_EQ(world.ui.boxes[3].text, kLinkFailed);
     EXPECT_EQ(copy.calls.front(), "open");
+}
+
+namespace {
+
+DayRecord OldDay(std::int32_t year, std::int32_t month, std::int32_t day)
+{
+    DayRecord d;
+    d.Date = {year, month, day, 0, 0, 0};
+    d.Times = 2;
+    d.Hour[10] = 600;
+    d.Time = 600;
+    return d;
+}
+
+// A program folder left by version 1 with its report file; `version` is the stored text.
+void MakeVersion1(RecorderWorld& world, const std::string& version, const std::string& report)
+{
+    WriteBytes(world.home / "Kalvo.RPT", report);
+    WriteBytes(world.home / "ReadMe.RFA", "old notes");
+    SaveSetting(*world.store, "System", "Version", version);
+    SaveSetting(*world.store, "System", "Time", "86000");
+    SaveSetting(*world.store, "System", "StartingTimes", "12");
+    SaveSetting(*world.store, "System", "Path", "");
+}
+
+std::string TwoOldDays()
+{
+    return ReportBytes(OldDay(1998, 12, 31)) + ReportBytes(OldDay(1999, 1, 1));
+}
+
+// What a start may change besides the conversion: the error log, and the store's own files.
+std::map<std::string, std::uintmax_t> TreeButLog(const std::string& folder)
+{
+    auto tree = Tree(folder);
+    tree.erase("LogFile.log");
+    return tree;
+}
+
+bool Logged(RecorderWorld& world, const std::string& text)
+{
+    return ReadBytes(world.home / "LogFile.log").find(Cp932(text)) != std::string::npos;
+}
+
+} // namespace
+
+TEST(Migration, AReportRecordWithoutACalendarDateKeepsTheOldFolderAsItWas)
+{
+    std::mt19937 random(20240525);
+    std::string noise(600, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    struct Case {
+        const char* what;
+        std::string report;
+        std::string told; // the start of the line that names the record
+    } cases[] = {
+        {"random bytes", noise, "22:Kalvo.RPT のレコード 1 の日付 "},
+        {"month -32152", TwoOldDays() + ReportBytes(OldDay(1999, -32152, 2)),
+         "22:Kalvo.RPT のレコード 3 の日付 1999/-32152/2 は暦にありません: 月は 1 から 12 です。"},
+        {"February 29 of 1900",
+         ReportBytes(OldDay(1900, 2, 28)) + ReportBytes(OldDay(1900, 2, 29)) + TwoOldDays(),
+         "22:Kalvo.RPT のレコード 2 の日付 1900/2/29 は暦にありません: 1900 年 2 月は 28 "
+         "日までです。"},
+        {"day 0", TwoOldDays() + ReportBytes(OldDay(1999, 1, 0)),
+         "22:Kalvo.RPT のレコード 3 の日付 1999/1/0 は暦にありません: 1999 年 1 月は 31 "
+         "日までです。"},
+        {"year 0", ReportBytes(OldDay(0, 1, 1)),
+         "22:Kalvo.RPT のレコード 1 の日付 0/1/1 は暦にありません: 年は 1 から 9999 です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderWorld world;
+        MakeVersion1(world, "110", c.report);
+        const auto before = TreeButLog(world.home.Path());
+        const auto system = *world.store->GetAllValues("System");
+        const auto pub = *world.store->GetAllValues("PublicSystem");
+        // Each start finds the old folder as it was and tries again.
+        for (int start = 0; start < 2; ++start) {
+            world.ui.messages.clear();
+            EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::End);
+            const auto told =
+                std::find_if(world.ui.messages.begin(), world.ui.messages.end(),
+                             [&](const std::string& m) { return m.rfind(c.told, 0) == 0; });
+            ASSERT_NE(told, world.ui.messages.end());
+            EXPECT_TRUE(Logged(world, told->substr(3)));
+            EXPECT_EQ(TreeButLog(world.home.Path()), before);
+            EXPECT_EQ(ReadBytes(world.home / "Kalvo.RPT"), c.report);
+            EXPECT_EQ(*world.store->GetAllValues("System"), system);
+            EXPECT_EQ(*world.store->GetAllValues("PublicSystem"), pub);
+            world.Restart();
+        }
+    }
+}
+
+TEST(Migration, AVersion1VersionThatIsNoNumberIsToldAndTheOldDataKept)
+{
+    for (const std::string value : {"abc", "", "1l0", "99999999999"}) {
+        SCOPED_TRACE(value);
+        RecorderWorld world;
+        MakeVersion1(world, value, TwoOldDays());
+        const std::string told = "古いバージョンの設定 [System] Version = \"" + value +
+                                 "\" を数値として読めないため、古いバージョンの記録は変換しません"
+                                 "。古い記録はそのまま残して計測します。";
+        const auto system = *world.store->GetAllValues("System");
+        for (int start = 0; start < 2; ++start) {
+            world.ui.messages.clear();
+            EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+            EXPECT_TRUE(HasLine(world.ui.messages, told));
+            EXPECT_FALSE(HasLine(world.ui.messages, "ファイルをコンパイルします。処理に時間がかかる"
+                                                    "かもしれませんので気長にお待ちください。"));
+            EXPECT_NE(StoredInt(world, "PublicSystem", "Version"), 210);
+            EXPECT_EQ(*world.store->GetAllValues("System"), system);
+            EXPECT_EQ(ReadBytes(world.home / "Kalvo.RPT"), TwoOldDays());
+            EXPECT_TRUE(Exists(world.home / "ReadMe.RFA"));
+            world.Restart();
+        }
+        EXPECT_TRUE(Logged(world, told));
+
+        // Once the value is mended, the old data is all there to convert.
+        SaveSetting(*world.store, "System", "Version", "110");
+        world.Restart();
+        ASSERT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+        EXPECT_EQ(StoredInt(world, "PublicSystem", "Version"), 210);
+        EXPECT_EQ(StoredInt(world, "PublicSystem", "Time"), 86000);
+        EXPECT_FALSE(Exists(world.home / "Kalvo.RPT"));
+    }
+}
+
+TEST(Migration, APartialLastRecordOfAnOldFileIsDroppedAndTold)
+{
+    struct Case {
+        const char* what;
+        std::function<void(RecorderWorld&)> make;
+        std::string converted; // the new file, whole records only
+        std::size_t size;
+        std::string told;
+    } cases[] = {
+        {"Kalvo.RPT",
+         [](RecorderWorld& w) { MakeVersion1(w, "110", TwoOldDays() + std::string(25, '\x07')); },
+         "Personal/taro/Kalvo.KVD", 2 * kDayRecordSize,
+         "Kalvo.RPT の最後の 25 バイトは 60 バイトに満たない半端なレコードなので、変換せずに捨てま"
+         "す。"},
+        {"Users.sys of 2.00",
+         [](RecorderWorld& w) {
+             MakeVersion200(w, w.home.Path());
+             WriteBytes(w.home / "Users.sys", OldUsersFile() + std::string(100, 'x'));
+         },
+         "Users.sys", 2 * kUserRecordLength,
+         "Users.sys の最後の 100 バイトは 147 バイトに満たない半端なレコードなので、変換せずに捨て"
+         "ます。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderWorld world;
+        c.make(world);
+        ASSERT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::Measure);
+        EXPECT_EQ(ReadBytes(world.home / c.converted).size(), c.size);
+        EXPECT_TRUE(HasLine(world.ui.messages, c.told));
+        EXPECT_TRUE(Logged(world, c.told));
+        EXPECT_EQ(StoredInt(world, "PublicSystem", "Version"), 210);
+    }
+}
+
+TEST(Migration, AnOldFileThatIsAFolderIsAnErrorAndNothingIsMarkedConverted)
+{
+    struct Case {
+        const char* what;
+        std::function<void(RecorderWorld&)> make;
+        const char* name;
+        const char* section; // whose values stay as they were
+    } cases[] = {
+        {"Kalvo.RPT of 1.10",
+         [](RecorderWorld& w) {
+             MakeVersion1(w, "110", "");
+             std::filesystem::remove(w.home / "Kalvo.RPT");
+             std::filesystem::create_directory(w.home / "Kalvo.RPT");
+         },
+         "Kalvo.RPT", "System"},
+        {"Users.sys of 2.00",
+         [](RecorderWorld& w) {
+             MakeVersion200(w, w.home.Path());
+             std::filesystem::remove(w.home / "Users.sys");
+             std::filesystem::create_directory(w.home / "Users.sys");
+         },
+         "Users.sys", "PublicSystem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderWorld world;
+        c.make(world);
+        const auto before = TreeButLog(world.home.Path());
+        const auto kept = *world.store->GetAllValues(c.section);
+        const auto pub = *world.store->GetAllValues("PublicSystem");
+        EXPECT_EQ(PrepareStart(world.rec()).outcome, EntryOutcome::End);
+        ASSERT_EQ(world.ui.boxes.size(), 1U);
+        const std::string why = std::string(c.name) + ": ファイルではなくフォルダです。";
+        EXPECT_NE(world.ui.boxes[0].text.find(why), std::string::npos) << world.ui.boxes[0].text;
+        EXPECT_TRUE(Logged(world, why));
+        EXPECT_TRUE(std::filesystem::is_directory(world.home / c.name));
+        EXPECT_EQ(TreeButLog(world.home.Path()), before);
+        EXPECT_EQ(*world.store->GetAllValues(c.section), kept);
+        EXPECT_EQ(*world.store->GetAllValues("PublicSystem"), pub);
+    }
+}
+
+TEST(Migration, AReportDecodesEveryCalendarDateAndNothingElse)
+{
+    struct Case {
+        ClockMark date;
+        bool valid;
+    } cases[] = {
+        {{2000, 2, 29, 0, 0, 0}, true},  {{1999, 12, 31, 0, 0, 0}, true},
+        {{1, 1, 1, 0, 0, 0}, true},      {{9999, 12, 31, 0, 0, 0}, true},
+        {{10000, 1, 1, 0, 0, 0}, false}, {{-1, 1, 1, 0, 0, 0}, false},
+        {{1900, 2, 29, 0, 0, 0}, false}, {{1999, 4, 31, 0, 0, 0}, false},
+        {{1999, 13, 1, 0, 0, 0}, false}, {{1999, 0, 1, 0, 0, 0}, false},
+        {{1999, 1, -3, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        DayRecord day = OldDay(c.date.Year, c.date.Month, c.date.Day);
+        // Behind a good record and before a partial one, so the count and the tail show too.
+        const std::string bytes =
+            ReportBytes(OldDay(1998, 1, 1)) + ReportBytes(day) + std::string(7, '\x01');
+        const auto decoded = DecodeReport(bytes);
+        ASSERT_EQ(decoded.has_value(), c.valid) << c.date.Year << "/" << c.date.Month;
+        if (!c.valid) {
+            EXPECT_EQ(decoded.error().description.rfind("Kalvo.RPT のレコード 2 の日付 ", 0), 0U);
+            continue;
+        }
+        ASSERT_EQ(decoded->records.size(), 2U);
+        EXPECT_EQ(decoded->records[1], day);
+        EXPECT_EQ(decoded->partialBytes, 7U);
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/DdeEndpoint.h"
 
 #include "base/Sha256.h"
+#include "platform/DdeProtocol.h"
 
 #include <cerrno>
 #include <chrono>
@@ -307,7 +308,7 @@ Result<std::string> DdePoke(const std::string& programFolder, const std::string&
 {
     if (text.find_first_of("\r\n") != std::string::npos)
         return Fail(EINVAL, "改行を含むテキストは送れません。");
-    const std::string request = "POKE " + std::string(kDdeItem) + " " + text + "\n";
+    const std::string request = DdePokeLine(text);
     if (request.size() > kDdeMaxLine)
         return Fail(EMSGSIZE, "テキストが長すぎます。");
     return Converse(programFolder, request, answerTimeoutMs);
@@ -315,7 +316,7 @@ Result<std::string> DdePoke(const std::string& programFolder, const std::string&
 
 Result<std::string> DdeRequest(const std::string& programFolder, int answerTimeoutMs)
 {
-    return Converse(programFolder, "REQUEST " + std::string(kDdeItem) + "\n", answerTimeoutMs);
+    return Converse(programFolder, DdeRequestLine(), answerTimeoutMs);
 }
 
 Result<int> DdeStopServer(const std::string& programFolder, int timeoutMs)

@@ -1,5 +1,7 @@
 #include "platform/qt/SoundHelperLink.h"
 
+#include "platform/SoundProtocol.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -108,13 +110,14 @@ Result<std::string> SoundHelperLink::Request(const std::string& line, int timeou
                 }
                 return answer;
             }
-            if (*answer == "BYE") {
+            const HelperLine kind = ClassifyHelperLine(*answer);
+            if (kind == HelperLine::Bye) {
                 // It left before it read our line: start a new one and ask again.
                 m_leaving = true;
                 m_process->waitForFinished(200);
                 break;
             }
-            if (answer->rfind("OK", 0) == 0 || answer->rfind("ERR", 0) == 0)
+            if (kind == HelperLine::Answer)
                 return answer;
             // A notice ("END …"): not the answer.
         }

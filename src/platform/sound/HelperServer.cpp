@@ -27,13 +27,6 @@ void WriteLine(const std::string& line)
     }
 }
 
-std::string Answer(std::uint32_t code, const std::string& text = {})
-{
-    if (code != 0)
-        return "ERR " + std::to_string(code);
-    return text.empty() ? "OK" : "OK " + text;
-}
-
 } // namespace
 
 HelperServer::HelperServer(int lingerMs, QObject* parent)
@@ -80,14 +73,17 @@ SoundDevice* HelperServer::Find(const std::string& alias)
 
 std::string HelperServer::Handle(const std::string& line)
 {
-    const std::vector<std::string> f = SplitFields(line);
-    if (f.empty())
-        return Answer(SoundCode::UnrecognizedCommand);
-    const std::string& verb = f[0];
+    if (line.find_first_not_of(' ') == std::string::npos)
+        return FormatSoundAnswer(SoundCode::UnrecognizedCommand);
     m_linger.stop();
-    if (verb == "ONCE" && f.size() == 2) {
+    const std::optional<SoundRequest> request = ParseSoundRequest(line);
+    if (!request)
+        return FormatSoundAnswer(SoundCode::UnrecognizedCommand);
+    const std::string& alias = request->alias;
+    const std::vector<std::string>& a = request->args;
+    if (request->verb == SoundVerb::Once) {
         auto* wave = new WaveDevice(this);
-        const auto code = wave->Open(DecodeField(f[1]));
+        const auto code = wave->Open(alias);
         if (code == 0 && wave->Play("milliseconds", "", "") == 0) {
             m_once.push_back(wave);
             connect(wave, &WaveDevice::Ended, this, [this, wave] {
@@ -95,24 +91,21 @@ std::string HelperServer::Handle(const std::string& line)
                 wave->deleteLater();
                 CheckIdle();
             });
-            return Answer(0);
+            return FormatSoundAnswer(0);
         }
         delete wave;
-        return Answer(code);
+        return FormatSoundAnswer(code);
     }
-    if (f.size() < 2)
-        return Answer(SoundCode::UnrecognizedCommand);
-    const std::string alias = DecodeField(f[1]);
-    if (verb == "OPEN" && f.size() == 4) {
+    if (request->verb == SoundVerb::Open) {
         if (Find(alias))
-            return Answer(SoundCode::InvalidDeviceName);
-        const std::string& type = f[2];
-        const std::string path = DecodeField(f[3]);
+            return FormatSoundAnswer(SoundCode::InvalidDeviceName);
+        const std::string& type = a[0];
+        const std::string& path = a[1];
         if (type == "cdaudio") {
             const auto code = m_drive->Open(path);
             if (code == 0)
                 m_aliases[alias] = m_drive;
-            return Answer(code);
+            return FormatSoundAnswer(code);
         }
         std::unique_ptr<SoundDevice> device;
         if (type == "waveaudio") {
@@ -124,43 +117,42 @@ std::string HelperServer::Handle(const std::string& line)
             connect(midi, &MidiDevice::Ended, this, &HelperServer::CheckIdle);
             device.reset(midi);
         } else {
-            return Answer(SoundCode::InvalidDeviceName);
+            return FormatSoundAnswer(SoundCode::InvalidDeviceName);
         }
         const auto code = device->Open(path);
         if (code != 0)
-            return Answer(code);
+            return FormatSoundAnswer(code);
         m_aliases[alias] = device.get();
         m_devices.push_back(std::move(device));
-        return Answer(0);
+        return FormatSoundAnswer(0);
     }
     SoundDevice* device = Find(alias);
     if (!device)
-        return Answer(SoundCode::InvalidDeviceName);
-    if (verb == "CLOSE") {
+        return FormatSoundAnswer(SoundCode::InvalidDeviceName);
+    switch (request->verb) {
+    case SoundVerb::Close:
         m_aliases.erase(alias);
         if (device != m_drive) {
             device->Stop();
             m_devices.erase(std::find_if(m_devices.begin(), m_devices.end(),
                                          [&](const auto& d) { return d.get() == device; }));
         }
-        return Answer(0); // a disc plays on, as a drive does
-    }
-    if (verb == "PLAY" && f.size() == 5)
-        return Answer(device->Play(DecodeField(f[2]), DecodeField(f[3]), DecodeField(f[4])));
-    if (verb == "STOP")
-        return Answer(device->Stop());
-    if (verb == "PAUSE")
-        return Answer(device->Pause());
-    if (verb == "RESUME")
-        return Answer(device->Resume());
-    if (verb == "SEEK" && f.size() == 3)
-        return Answer(device->Seek(DecodeField(f[2])));
-    if (verb == "STATUS" && f.size() == 3) {
+        return FormatSoundAnswer(0); // a disc plays on, as a drive does
+    case SoundVerb::Play: return FormatSoundAnswer(device->Play(a[0], a[1], a[2]));
+    case SoundVerb::Stop: return FormatSoundAnswer(device->Stop());
+    case SoundVerb::Pause: return FormatSoundAnswer(device->Pause());
+    case SoundVerb::Resume: return FormatSoundAnswer(device->Resume());
+    case SoundVerb::Seek: return FormatSoundAnswer(device->Seek(a[0]));
+    case SoundVerb::Query: {
         std::string text;
-        const auto code = device->Status(DecodeField(f[2]), text);
-        return Answer(code, text);
+        const auto code = device->Status(a[0], text);
+        return FormatSoundAnswer(code, text);
     }
-    return Answer(SoundCode::UnrecognizedCommand);
+    case SoundVerb::Once:
+    case SoundVerb::Open:
+    case SoundVerb::Other: break;
+    }
+    return FormatSoundAnswer(SoundCode::UnrecognizedCommand);
 }
 
 void HelperServer::CheckIdle()

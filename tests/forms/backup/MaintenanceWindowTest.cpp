@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace kalvora {
@@ -275,6 +277,29 @@ TEST(MaintenanceWindowTest, ABackupAsksFirstStopsTheTickAndShowsItsDateOnBothPag
     window->close();
     auto again = w.Open();
     EXPECT_EQ(w.Text(*again, "lSysRestoreInfo"), dated);
+}
+
+TEST(MaintenanceWindowTest, TheBackupDateIsTheFirstTenCharactersOfTheInformationFilesName)
+{
+    // A set copied in by hand may carry any name; characters are counted, not bytes.
+    struct Case {
+        const char* name;
+        const char* date;
+    } cases[] = {
+        {"2024／05／25.Info", "2024／05／25"},
+        {"2024-05-25.Info", "2024-05-25"},
+        {"バックアップの日付.Info", "バックアップの日付."},
+        {"2024／05／／25.INFO", "2024／05／／2"},
+    };
+    for (const Case& c : cases) {
+        MaintenanceWorld w;
+        std::filesystem::create_directory(w.home / "BackUp");
+        test::WriteBytes(w.home / ("BackUp/" + std::string(c.name)), "");
+        auto window = w.Open();
+        EXPECT_EQ(w.Text(*window, "lSysRestoreInfo"),
+                  "システムは" + std::string(c.date) + "にバックアップされています。")
+            << c.name;
+    }
 }
 
 TEST(MaintenanceWindowTest, AFailedBackupSaysSoAndKeepsTheOldSet)
