@@ -76,10 +76,7 @@ Result<UndoContents> CountUndoContents(FileSystem& fs, const std::string& folder
     const std::string db = folder + "Registry.db";
     if (!fs.IsPlainFile(db))
         return Fail(ENOENT, "設定の写しがありません: " + db);
-    auto store = SqliteSettingsStore::Open(db, false);
-    if (!store)
-        return std::unexpected(store.error());
-    auto rows = (*store)->CountRows();
+    auto rows = SqliteSettingsStore::CountRows(db);
     if (!rows)
         return std::unexpected(rows.error());
     c.rows = *rows;

@@ -18,12 +18,13 @@ namespace {
 const ClockMark kDay20{2026, 12, 20, 9, 0, 0};
 const std::string kStaleMove = "Kalvora move 1\nstale\n";
 
-// Every file below a folder with its bytes.
+// Every file below a folder with its bytes, but SQLite's own side files of a store it read.
 std::map<std::string, std::string> ReadTree(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
+        if (const std::string name = entry.path().filename().string();
+            entry.is_regular_file() && !name.ends_with("-wal") && !name.ends_with("-shm"))
             files[std::filesystem::relative(entry.path(), folder).string()] =
                 ReadBytes(entry.path().string());
     return files;
