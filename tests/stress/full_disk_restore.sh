@@ -72,11 +72,10 @@ must() {
   [ $status -eq 0 ] || fail "kalvoctl $*: $(said)"
 }
 
-# The state of the program folder (or of the folder $1), kept by its digest for the report of a
-# difference.
+# The state of the program folder, kept by its digest for the report of a difference.
 save_state() {
   local text d
-  text=$(state_text "${1:-$home}")
+  text=$(state_text "$home")
   d=$(digest <<<"$text")
   printf '%s\n' "$text" >"$work/states/$d"
   echo "$d"
@@ -179,12 +178,16 @@ restore() {
   S=$(save_state)
 }
 
-# The state after the command "$@", from a run on a copy of the folder outside the small disk.
+# The state after the command "$@", from a run on a copy of the folder in its place (the
+# settings name the folder); the folder waits outside the small disk meanwhile.
 state_after() {
-  rm -rf "$scratch/probe"
-  cp -a "${home%/}" "$scratch/probe"
-  "$kalvoctl" --home "$scratch/probe/" "$@" >/dev/null 2>&1 || fail "kalvoctl $* on a copy failed"
-  save_state "$scratch/probe"
+  local kept=$work/kept
+  mv "${home%/}" "$kept"
+  cp -a "$kept" "${home%/}"
+  "$kalvoctl" --home "$home" "$@" >/dev/null 2>&1 || fail "kalvoctl $* on a copy failed"
+  save_state
+  rm -rf "${home%/}"
+  mv "$kept" "${home%/}"
 }
 
 # The diaries go and the store shrinks: a small state, with a small undo copy.

@@ -10,7 +10,7 @@
 # settings store, and every settings row) and the state U an undo brings back, if any. A
 # restore makes (S, U) into (the backup, S); an undo into (U, S). Each command runs first
 # uncut on a copy of the folder, which gives the state after it, then on the folder itself,
-# killed at a random moment within its running time. After the kill:
+# killed at a random moment within the copy's running time. After the kill:
 # - a settling command: either the command run again (it completes what was cut off, or runs
 #   anew when nothing was), or another changing command, which only settles;
 # - the state must then be (S, U) or (the new S, the new U), exactly;
@@ -41,7 +41,7 @@ seed=${KALVORA_STRESS_SEED:-$$}
 RANDOM=$seed
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvora-restore.XXXXXX")
 home=$work/home/
-copy=$work/copy/
+kept=$work/kept/
 scratch=$work/scratch
 mkdir "$home" "$scratch" "$work/states"
 failmark=$work.failed
@@ -140,14 +140,15 @@ while [ $done_kills -lt "$kills" ]; do
     args=("${undo_args[@]}")
   fi
 
-  # The command uncut on a copy: the state after it, and how long it takes.
-  rm -rf "${copy%/}"
-  cp -a "${home%/}" "${copy%/}"
+  # The command uncut on a copy in the folder's place (the settings name the folder): the
+  # state after it, and how long it takes.
+  mv "${home%/}" "${kept%/}"
+  cp -a "${kept%/}" "${home%/}"
   began=$(now_ms)
-  ctl "$copy" "${args[@]}"
+  ctl "$home" "${args[@]}"
   took=$(($(now_ms) - began))
   [ $status -eq 0 ] || fail "the $op uncut failed: $(said)"
-  S_new=$(save_state "$copy")
+  S_new=$(save_state "$home")
   U_new=$S
   if [ $op = undo ] && [ "$S_new" != "$U" ]; then
     fail "the undo uncut did not bring back the state before the last restore:" \
@@ -156,7 +157,9 @@ while [ $done_kills -lt "$kills" ]; do
   [ "$S_new" != "$S" ] || fail "the $op left the state as it was; the states must differ"
   rerun=false
   [ $((RANDOM % 3)) -eq 0 ] && rerun=true
-  if $rerun; then full_after=$(full_text "$copy" | digest); fi
+  if $rerun; then full_after=$(full_text "$home" | digest); fi
+  rm -rf "${home%/}"
+  mv "${kept%/}" "${home%/}"
 
   # The same on the folder, killed at a random moment up to a tenth past its running time.
   delay=$(((RANDOM * 32768 + RANDOM) % (took + took / 10 + 1)))
