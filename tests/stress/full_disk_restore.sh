@@ -41,7 +41,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 1' USR1
+trap 'exit 1' USR1 TERM INT
 if ! mount -t tmpfs -o size=12m,mode=0755 kalvora-full-disk "$disk" 2>"$work/mount.err"; then
   echo "full disk: skipped, tmpfs does not mount: $(cat "$work/mount.err")"
   exit 77

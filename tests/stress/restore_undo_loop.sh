@@ -56,7 +56,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 1' USR1
+trap 'exit 1' USR1 TERM INT
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
 unset KALVORA_HOME
