@@ -85,7 +85,8 @@ start_desktop() {
     mkdir -p "$work/user" "$work/home"
     HOME="$work/user" icewm >"$work/icewm.log" 2>&1 &
     pids+=($!)
-    wait_for 10 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
+    # A loaded two-core machine can take well over ten seconds to bring icewm up.
+    wait_for 30 sh -c 'xwininfo -root -tree | grep -q "\"SystemTray\""' ||
         fail "icewm shows no notification area"
     # On X11 Qt loads libdbus, which keeps a buffer to the end, and leaves fontconfig's patterns
     # to the exit; in a sanitizer build neither is our leak.
