@@ -344,14 +344,10 @@ Result<RestoreRun> SystemRestore(BackupServices& s)
 
     // One cut off earlier is completed, and that is all: a second restore on top of it would
     // replace the undo copy with the state that restore had just made.
-    if (auto earlier = FinishInterruptedRestore(s); !earlier)
+    if (auto earlier = CompleteEarlierRun(s); !earlier)
         return std::unexpected(earlier.error());
     else if (*earlier)
-        return RestoreRun::CompletedEarlierRestore;
-    if (auto earlier = FinishInterruptedUndo(s); !earlier)
-        return std::unexpected(earlier.error());
-    else if (*earlier)
-        return RestoreRun::CompletedEarlierUndo;
+        return **earlier;
     auto set = CheckBackup(s);
     if (!set)
         return std::unexpected(set.error());
@@ -397,6 +393,21 @@ Result<RestoreRun> SystemRestore(BackupServices& s)
                     "復元を最後まで行えませんでした: " + completed.error().description + "。" +
                         std::string(kSettleAdvice));
     return RestoreRun::Done;
+}
+
+Result<std::optional<RestoreRun>> CompleteEarlierRun(BackupServices& s)
+{
+    auto restored = FinishInterruptedRestore(s);
+    if (!restored)
+        return std::unexpected(restored.error());
+    if (*restored)
+        return RestoreRun::CompletedEarlierRestore;
+    auto undone = FinishInterruptedUndo(s);
+    if (!undone)
+        return std::unexpected(undone.error());
+    if (*undone)
+        return RestoreRun::CompletedEarlierUndo;
+    return std::nullopt;
 }
 
 bool RestoreUnfinished(BackupServices& s)

@@ -3,6 +3,7 @@
 #include "backup/BackupSet.h"
 #include "storage/SettingsStore.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ Result<RestoreRun> SystemRestore(BackupServices& s);
 // or drops staging folders that never began to swap; true when it completed one. Run before
 // anything reads the tree.
 Result<bool> FinishInterruptedRestore(BackupServices& s);
+
+// Completes a restore or an undo cut off after its swap began; what it completed, if anything.
+Result<std::optional<RestoreRun>> CompleteEarlierRun(BackupServices& s);
 
 // A restore began to swap and has not finished: the tree may already be the restored one.
 bool RestoreUnfinished(BackupServices& s);

@@ -83,14 +83,10 @@ Result<RestoreRun> UndoRestore(BackupServices& s)
     const Folders f(s.locations.ProgramFolder());
     // An operation cut off earlier is completed, and that is all: undoing on top of a completed
     // undo would go forward again.
-    if (auto earlier = FinishInterruptedRestore(s); !earlier)
+    if (auto earlier = CompleteEarlierRun(s); !earlier)
         return std::unexpected(earlier.error());
     else if (*earlier)
-        return RestoreRun::CompletedEarlierRestore;
-    if (auto earlier = FinishInterruptedUndo(s); !earlier)
-        return std::unexpected(earlier.error());
-    else if (*earlier)
-        return RestoreRun::CompletedEarlierUndo;
+        return **earlier;
     if (!fs.IsFolder(f.home + std::string(kRestoreUndoFolder)))
         return Fail(ENOENT, "元に戻せる復元がありません (" + std::string(kRestoreUndoFolder) +
                                 "/ がありません)。");

@@ -73,19 +73,6 @@ must() {
 }
 
 # The state of the program folder, kept by its digest for the report of a difference.
-save_state() {
-  local text d
-  text=$(state_text "$home")
-  d=$(digest <<<"$text")
-  printf '%s\n' "$text" >"$work/states/$d"
-  echo "$d"
-}
-differs() {
-  local lines
-  lines=$(diff "$work/states/$1" "$work/states/$2" | grep '^[<>]' | sed 's/^</-/; s/^>/+/')
-  echo "$(wc -l <<<"$lines") lines differ:"
-  head -n 12 <<<"$lines" | sed 's/^/    /'
-}
 
 pages() { echo $((($1 + 4095) / 4096 * 4096)); }
 free_bytes() { echo $(($(stat -f -c '%a' "$disk") * $(stat -f -c '%S' "$disk"))); }

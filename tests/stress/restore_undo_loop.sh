@@ -81,20 +81,6 @@ ctl() {
 said() { tr '\n' ' ' <"$work/err"; tr '\n' ' ' <"$work/out"; }
 
 # The state of folder $1, kept by its digest for the report of a difference.
-save_state() {
-  local text d
-  text=$(state_text "$1")
-  d=$(digest <<<"$text")
-  printf '%s\n' "$text" >"$work/states/$d"
-  echo "$d"
-}
-# What state $2 has otherwise than $1: "-" lines only in $1, "+" lines only in $2.
-differs() {
-  local lines
-  lines=$(diff "$work/states/$1" "$work/states/$2" | grep '^[<>]' | sed 's/^</-/; s/^>/+/')
-  echo "$(wc -l <<<"$lines") lines differ:"
-  head -n 12 <<<"$lines" | sed 's/^/    /'
-}
 
 declare -A count=()
 tally() { count[$1]=$((${count[$1]:-0} + 1)); }

@@ -120,3 +120,20 @@ full_text() {
 }
 
 digest() { sha256sum | cut -c1-16; }
+
+# Keeps the state of the folder $1 (default $home) in $work/states/ under its digest, and prints
+# the digest.
+save_state() {
+  local text d
+  text=$(state_text "${1:-$home}")
+  d=$(digest <<<"$text")
+  printf '%s\n' "$text" >"$work/states/$d"
+  echo "$d"
+}
+# What state $2 has otherwise than $1: "-" lines only in $1, "+" lines only in $2.
+differs() {
+  local lines
+  lines=$(diff "$work/states/$1" "$work/states/$2" | grep '^[<>]' | sed 's/^</-/; s/^>/+/')
+  echo "$(wc -l <<<"$lines") lines differ:"
+  head -n 12 <<<"$lines" | sed 's/^/    /'
+}
