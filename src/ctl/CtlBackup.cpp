@@ -2,6 +2,7 @@
 #include "backup/SystemRestore.h"
 #include "backup/UndoRestore.h"
 #include "ctl/Commands.h"
+#include "ctl/CtlStore.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
@@ -10,21 +11,7 @@
 #include "storage/Locations.h"
 #include "storage/SqliteSettingsStore.h"
 
-#include <filesystem>
-
 namespace kalvora::ctl {
-namespace {
-
-Result<std::unique_ptr<SqliteSettingsStore>> OpenSettings(Context& ctx)
-{
-    const std::string path = ctx.home + "Registry.db";
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return Fail(ENOENT, "設定ストアがありません: " + path);
-    return SqliteSettingsStore::Open(path, false);
-}
-
-} // namespace
 
 // Beside a running recorder: the settings are read in one view of the store and each file is
 // read whole, so the set is what the recorder had saved at one moment.
@@ -32,7 +19,7 @@ int RunBackup(Context& ctx)
 {
     if (!ctx.args.empty())
         return Failure(ctx, "使い方: kalvoctl backup");
-    auto store = OpenSettings(ctx);
+    auto store = OpenStoreToRead(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
     UserRecord user;
@@ -74,7 +61,7 @@ int RunRestore(Context& ctx)
         ctx.out << notNow;
         return 0;
     }
-    auto store = OpenSettings(ctx);
+    auto store = OpenStoreToChange(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
     Locations locations(ctx.home);
