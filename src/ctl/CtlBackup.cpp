@@ -11,6 +11,9 @@
 #include "storage/Locations.h"
 #include "storage/SqliteSettingsStore.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace kalvora::ctl {
 
 // Beside a running recorder: the settings are read in one view of the store and each file is
@@ -22,6 +25,12 @@ int RunBackup(Context& ctx)
     auto store = OpenStoreToRead(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
+    // The store is only read; the new set is built beside BackUp/ in the program folder. On a
+    // read-only copy of the folder that is the one thing that fails, and the message says so.
+    if (::access(ctx.home.c_str(), W_OK) != 0)
+        return Failure(ctx, "バックアップに失敗しました。プログラムフォルダ " + ctx.home +
+                                " に書き込めないため、" + std::string(kBackupFolder) +
+                                "/ を作れません: " + ErrnoDescription(errno));
     UserRecord user;
     user.Name = SystemUserName().UserName();
     Locations locations(ctx.home, user);

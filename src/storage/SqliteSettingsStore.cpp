@@ -101,7 +101,8 @@ std::string ImmutableUri(const std::string& path)
 Result<std::string> CopyToScratch(const std::string& path, const std::string& wal)
 {
     std::error_code ec;
-    std::string folder = (std::filesystem::temp_directory_path(ec) / "kalvora-store-XXXXXX").string();
+    std::string folder =
+        (std::filesystem::temp_directory_path(ec) / "kalvora-store-XXXXXX").string();
     if (ec || ::mkdtemp(folder.data()) == nullptr)
         return std::unexpected(ErrnoError(ec ? ec.value() : errno));
     const auto options = std::filesystem::copy_options::none;
