@@ -2,6 +2,7 @@
 #include "backup/SystemRestore.h"
 #include "backup/UndoRestore.h"
 #include "ctl/Commands.h"
+#include "ctl/CtlStore.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
@@ -10,21 +11,10 @@
 #include "storage/Locations.h"
 #include "storage/SqliteSettingsStore.h"
 
-#include <filesystem>
+#include <cerrno>
+#include <unistd.h>
 
 namespace kalvora::ctl {
-namespace {
-
-Result<std::unique_ptr<SqliteSettingsStore>> OpenSettings(Context& ctx)
-{
-    const std::string path = ctx.home + "Registry.db";
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return Fail(ENOENT, "設定ストアがありません: " + path);
-    return SqliteSettingsStore::Open(path, false);
-}
-
-} // namespace
 
 // Beside a running recorder: the settings are read in one view of the store and each file is
 // read whole, so the set is what the recorder had saved at one moment.
@@ -32,9 +22,15 @@ int RunBackup(Context& ctx)
 {
     if (!ctx.args.empty())
         return Failure(ctx, "使い方: kalvoctl backup");
-    auto store = OpenSettings(ctx);
+    auto store = OpenStoreToRead(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
+    // The store is only read; the new set is built beside BackUp/ in the program folder. On a
+    // read-only copy of the folder that is the one thing that fails, and the message says so.
+    if (::access(ctx.home.c_str(), W_OK) != 0)
+        return Failure(ctx, "バックアップに失敗しました。プログラムフォルダ " + ctx.home +
+                                " に書き込めないため、" + std::string(kBackupFolder) +
+                                "/ を作れません: " + ErrnoDescription(errno));
     UserRecord user;
     user.Name = SystemUserName().UserName();
     Locations locations(ctx.home, user);
@@ -74,7 +70,7 @@ int RunRestore(Context& ctx)
         ctx.out << notNow;
         return 0;
     }
-    auto store = OpenSettings(ctx);
+    auto store = OpenStoreToChange(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
     Locations locations(ctx.home);

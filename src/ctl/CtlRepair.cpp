@@ -1,4 +1,5 @@
 #include "ctl/Commands.h"
+#include "ctl/CtlStore.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
@@ -200,13 +201,9 @@ int RunRecompute(Context& ctx)
             return *refused;
     }
     Session s(ctx);
-    const std::string dbPath = ctx.home + "Registry.db";
-    std::error_code ec;
-    if (!std::filesystem::exists(dbPath, ec))
-        return Failure(ctx, "設定ストアがありません: " + dbPath);
-    auto store = SqliteSettingsStore::Open(dbPath, false);
+    auto store = trial ? OpenStoreToRead(ctx) : OpenStoreToChange(ctx);
     if (!store)
-        return Failure(ctx, "設定ストアを開けません: " + store.error().description);
+        return Failure(ctx, store.error().description);
     RegistryRecords registry(**store, s.locations);
     auto system = registry.ReadSystem(s.user.Name);
     if (!system)

@@ -2,6 +2,7 @@
 #include "backup/UndoRestore.h"
 #include "backup/UserRestore.h"
 #include "ctl/Commands.h"
+#include "ctl/CtlStore.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/UserName.h"
@@ -24,7 +25,7 @@ std::optional<std::string> Settle(Context& ctx)
     // Without a settings store nothing can have been cut off half-way.
     if (!fs.IsPlainFile(ctx.home + "Registry.db"))
         return std::nullopt;
-    auto store = SqliteSettingsStore::Open(ctx.home + "Registry.db", false);
+    auto store = OpenStoreToChange(ctx);
     if (!store)
         return store.error().description;
     UserRecord user;

@@ -138,7 +138,7 @@ UserRecord LoggedOnUser(const std::string& home)
 std::int64_t StoredMax(const std::string& home, const UserRecord& user, GraphPeriod period)
 {
     const std::string path = home + "Registry.db";
-    auto store = SqliteSettingsStore::Open(path, false);
+    auto store = SqliteSettingsStore::OpenReadOnly(path);
     if (store) {
         Locations locations(home, user);
         RegistryRecords registry(**store, locations);

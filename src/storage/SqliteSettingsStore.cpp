@@ -6,26 +6,29 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <unordered_set>
 
 namespace kalvora {
 
 using sqlite_text::BindText;
 using sqlite_text::ColumnText;
+using sqlite_text::kBusyTimeoutMs;
 using sqlite_text::kIndexSql;
+using sqlite_text::LooksLikeForeignFile;
+using sqlite_text::NotOurStoreText;
 using sqlite_text::OneRowPerName;
 using sqlite_text::SectionKeyText;
 using sqlite_text::Statement;
 using sqlite_text::Use;
 
 namespace {
-
-// Long enough for kalvoctl's short writes, short enough not to stall the one-second tick.
-constexpr int kBusyTimeoutMs = 1000;
 
 // The tick commits one page a second. Appending it to a growing log costs the file system a new
 // block each time, overwriting a log that has wrapped round does not; a log of 100 pages wraps
@@ -55,23 +58,6 @@ std::string SubsectionPattern(const std::string& section)
     return pattern;
 }
 
-// SQLite takes some short foreign files (one byte) for an empty database and writes over
-// them, so a file with bytes but without the database header is refused before SQLite opens it.
-// An empty file is fine: a WAL database that was never checkpointed has an empty main file.
-bool LooksLikeForeignFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false; // missing or unreadable: SQLite creates it or reports why it cannot
-    char header[16] = {};
-    in.read(header, sizeof header);
-    const std::streamsize got = in.gcount();
-    if (got == 0)
-        return false;
-    return got < static_cast<std::streamsize>(sizeof header) ||
-           std::memcmp(header, "SQLite format 3", sizeof header) != 0;
-}
-
 } // namespace
 
 Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(const std::string& path,
@@ -89,17 +75,62 @@ Result<std::unique_ptr<SqliteSettingsStore>> SqliteSettingsStore::Open(const std
     std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore(db));
     if (rc != SQLITE_OK)
         return std::unexpected(store->StoreError(rc, what));
+    if (auto ready = store->MakeWritable(what); !ready)
+        return std::unexpected(std::move(ready.error()));
+    return store;
+}
+
+Result<std::unique_ptr<SqliteSettingsStore>>
+SqliteSettingsStore::OpenExisting(const std::string& path)
+{
+    const std::string what = "設定ストア " + path + " を開けません";
+    if (LooksLikeForeignFile(path))
+        return Fail(SQLITE_NOTADB, what + ": " + sqlite3_errstr(SQLITE_NOTADB));
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore(db));
+    if (rc != SQLITE_OK)
+        return std::unexpected(store->StoreError(rc, what));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_wal_autocheckpoint(db, kCheckpointPages);
+    // Asked before anything is written: the journal mode alone would turn an empty file into
+    // a database.
+    auto holds = store->HoldsRegistry();
+    if (!holds)
+        return std::unexpected(store->StoreError(holds.error().code, what));
+    if (!*holds)
+        return Fail(kCodeNotOurStore, NotOurStoreText(path));
+    if (auto ready = store->MakeWritable(what); !ready)
+        return std::unexpected(std::move(ready.error()));
+    return store;
+}
+
+Status SqliteSettingsStore::MakeWritable(const std::string& what)
+{
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_wal_autocheckpoint(m_db, kCheckpointPages);
     for (const char* sql :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema, kIndexSql}) {
-        if (const int r = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); r != SQLITE_OK)
-            return std::unexpected(store->StoreError(r, what));
+        if (const int r = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); r != SQLITE_OK)
+            return std::unexpected(StoreError(r, what));
     }
-    if (auto prepared = store->Prepare(); !prepared)
+    if (auto prepared = Prepare(); !prepared)
         return std::unexpected(
             Error{prepared.error().code, what + ": " + prepared.error().description});
-    return store;
+    return {};
+}
+
+Result<bool> SqliteSettingsStore::HoldsRegistry()
+{
+    Statement probe(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'registry'");
+    if (probe.Prepared() != SQLITE_OK)
+        return Fail(probe.Prepared(), "");
+    const int rc = sqlite3_step(probe.Get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    return Fail(rc, "");
 }
 
 SqliteSettingsStore::~SqliteSettingsStore()
@@ -107,6 +138,10 @@ SqliteSettingsStore::~SqliteSettingsStore()
     for (sqlite3_stmt* statement : m_statements)
         sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
+    if (!m_scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_scratch, ec);
+    }
 }
 
 Status SqliteSettingsStore::Prepare()

@@ -14,6 +14,9 @@ namespace kalvora {
 
 struct SettingsReplacement;
 
+// An existing file that is empty or not a settings store of ours.
+inline constexpr int kCodeNotOurStore = 5201;
+
 // The settings store in an SQLite database (Registry.db of the program folder): one table
 // registry(section, key, value), names compared with NOCASE, store order = rowid. WAL with
 // synchronous=NORMAL keeps the last commit through a crash without a sync per tick.
@@ -23,6 +26,13 @@ public:
     // that is not an SQLite database is an error with SQLITE_NOTADB and is left untouched.
     static Result<std::unique_ptr<SqliteSettingsStore>> Open(const std::string& path,
                                                              bool create = true);
+    // Opens an existing store for reading only: no schema, no journal mode, no file is created
+    // or changed, and a read-only folder will do. A file that is empty or holds no settings
+    // table is kCodeNotOurStore, since reading it would only show defaults.
+    static Result<std::unique_ptr<SqliteSettingsStore>> OpenReadOnly(const std::string& path);
+    // Opens an existing store for changing, refusing (kCodeNotOurStore) a file that is
+    // empty or holds no settings table rather than starting a fresh store in it.
+    static Result<std::unique_ptr<SqliteSettingsStore>> OpenExisting(const std::string& path);
     ~SqliteSettingsStore() override;
     SqliteSettingsStore(const SqliteSettingsStore&) = delete;
     SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
@@ -69,6 +79,10 @@ private:
     };
 
     explicit SqliteSettingsStore(sqlite3* db) : m_db(db) {}
+    // Whether the connection sees the settings table; the schema read sets up the WAL.
+    Result<bool> HoldsRegistry();
+    // The journal mode, the schema and the statements of a connection that writes.
+    Status MakeWritable(const std::string& what);
     Status Prepare();
     Status Upsert(const std::string& section, const std::string& key, const std::string& value);
     Error StoreError(int rc, const std::string& what) const;
@@ -80,6 +94,8 @@ private:
     bool SameLayout(const std::vector<SectionValues>& sections) const;
 
     sqlite3* m_db = nullptr;
+    // A private copy opened instead of the store, removed with the connection.
+    std::string m_scratch;
     sqlite3_stmt* m_statements[kQueryCount] = {};
     // The sections of the last multi-key write, as written: the tick rewrites the same records
     // every second, and only the few keys that changed need to reach the database. Any other

@@ -9,11 +9,38 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace kalvora::sqlite_text {
+
+// Long enough for kalvoctl's short writes, short enough not to stall the one-second tick.
+inline constexpr int kBusyTimeoutMs = 1000;
+
+// SQLite takes some short foreign files (one byte) for an empty database and writes over
+// them, so a file with bytes but without the database header is refused before SQLite opens it.
+// An empty file is fine: a WAL database that was never checkpointed has an empty main file.
+inline bool LooksLikeForeignFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false; // missing or unreadable: SQLite creates it or reports why it cannot
+    char header[16] = {};
+    in.read(header, sizeof header);
+    const std::streamsize got = in.gcount();
+    if (got == 0)
+        return false;
+    return got < static_cast<std::streamsize>(sizeof header) ||
+           std::memcmp(header, "SQLite format 3", sizeof header) != 0;
+}
+
+inline std::string NotOurStoreText(const std::string& path)
+{
+    return "設定の保存場所が空か、Kalvora のものではありません: " + path;
+}
 
 // The one index of the settings table: each key of a section names one row.
 inline constexpr const char* kIndexSql =

@@ -1,3 +1,4 @@
+#include "base/Utf8Text.h"
 #include "platform/SingleInstance.h"
 #include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
@@ -169,4 +170,87 @@ TEST_F(CtlRegTest, ChangesAreRefusedWhileARecorderHoldsTheFolder)
     const CommandResult got = Reg({"get", "PublicSystem", "Time"});
     EXPECT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.out, "5\n");
+}
+
+// A value may hold line breaks and tabs, a key "=": text keeps them as they are, tsv and json
+// keep every key apart so that a script reads back exactly what is stored. A stray byte from
+// an older store still gives clean UTF-8.
+TEST_F(CtlRegTest, ListFormatsKeepEveryKeyAndValueApart)
+{
+    const std::string section = "Personal\\taro\\Diaries";
+    Ok({"set", section, "1996/05/08", "line1\r\nk2=fake"});
+    Ok({"set", section, "k=v", "a\tb\\c\"d\x01"});
+    Ok({"set", section, "日本語", "値"});
+    {
+        auto store = SqliteSettingsStore::Open(m_db, false);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->SaveValue(section, "old",
+                                        "\xff"
+                                        "A"));
+    }
+    const struct Case {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{},
+         "1996/05/08=line1\r\nk2=fake\nk=v=a\tb\\c\"d\x01\n日本語=値\nold=\xff"
+         "A\n"},
+        {{"--format", "text"},
+         "1996/05/08=line1\r\nk2=fake\nk=v=a\tb\\c\"d\x01\n日本語=値\nold=\xff"
+         "A\n"},
+        {{"--format", "tsv"},
+         "1996/05/08\tline1\\r\\nk2=fake\nk=v\ta\\tb\\\\c\"d\x01\n日本語\t値\nold\t\\xFFA\n"},
+        {{"--format=json"},
+         "{\"section\":\"Personal\\\\taro\\\\Diaries\",\"values\":["
+         "{\"key\":\"1996/05/08\",\"value\":\"line1\\r\\nk2=fake\"},"
+         "{\"key\":\"k=v\",\"value\":\"a\\tb\\\\c\\\"d\\u0001\"},"
+         "{\"key\":\"日本語\",\"value\":\"値\"},"
+         "{\"key\":\"old\",\"value\":\"\xEF\xBF\xBD"
+         "A\"}]}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "(default)" : c.options.back());
+        std::vector<std::string> args{"list"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(section);
+        const CommandResult r = Reg(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (!c.options.empty() && c.options.back() != "text") {
+            EXPECT_TRUE(IsUtf8(r.out));
+        }
+    }
+}
+
+// A name that cannot be told apart in a listing, or that no section of the program could
+// have, is refused before the store is opened; the message itself is clean text.
+TEST_F(CtlRegTest, NamesAndValuesThatCannotBeStoredAreRefused)
+{
+    const struct Case {
+        std::vector<std::string> args;
+        std::string part;
+    } cases[] = {
+        {{"set", "", "Time", "1"}, "セクション名が空です"},
+        {{"list", ""}, "セクション名が空です"},
+        {{"set", "\\", "Time", "1"}, "各階層"},
+        {{"get", "Public\\", "Time"}, "各階層"},
+        {{"delete", "\\Public"}, "各階層"},
+        {{"set", "Personal\\\\System", "Time", "1"}, "各階層"},
+        {{"set", "Bad\xff", "Time", "1"}, "セクション名が UTF-8 として正しくありません: Bad\\xFF"},
+        {{"get", "PublicSystem", "Time\xc3"}, "キー名が UTF-8 として正しくありません"},
+        {{"set", "Tab\there", "Time", "1"}, "セクション名に制御文字は使えません"},
+        {{"set", "PublicSystem", "line\nbreak", "1"}, "キー名に制御文字は使えません: line\\nbreak"},
+        {{"delete", "PublicSystem", "\xc2\x85"}, "キー名に制御文字は使えません"},
+        {{"set", "PublicSystem", "Time", "\xff"}, "値が UTF-8 として正しくありません"},
+        {{"list", "PublicSystem", "--format", "xml"}, "--format は text, tsv か json です: xml"},
+        {{"list", "PublicSystem", "--format", "tsv", "--format", "json"}, "二度"},
+        {{"list", "PublicSystem", "--format"}, "--format の後に"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const CommandResult r = Reg(c.args);
+        ExpectCtlFailure(r, c.part);
+        EXPECT_TRUE(IsUtf8(r.err)) << r.err;
+    }
+    EXPECT_FALSE(Exists(m_db));
 }

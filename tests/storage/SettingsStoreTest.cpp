@@ -1,11 +1,15 @@
 #include "storage/SqliteSettingsStore.h"
 #include "support/FaultySettingsStore.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -523,4 +527,142 @@ TEST(SqliteSettingsStore, ReplacingEverythingLeavesExactlyTheWantedSectionsInThe
         ASSERT_EQ((*afterwards)->size(), big.size());
         EXPECT_EQ((*afterwards)->front(), (std::pair<std::string, std::string>("k0", "w")));
     }
+}
+
+namespace {
+
+// A settings table in some other program's database.
+void WriteForeignDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE other(x); INSERT INTO other VALUES(1);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// Reading an empty file would show defaults, and changing it would start a fresh store over
+// lost totals: both openings refuse, and neither writes a byte.
+TEST(SqliteSettingsStore, AnEmptyOrForeignFileIsRefusedByTheOpeningsOfAnExistingStore)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        int code;
+    } cases[] = {
+        {"empty", [](const std::string& p) { WriteBytes(p, ""); }, kCodeNotOurStore},
+        {"foreign database", WriteForeignDatabase, kCodeNotOurStore},
+        {"not a database", [](const std::string& p) { WriteBytes(p, std::string(600, 'x')); },
+         SQLITE_NOTADB},
+    };
+    const struct Opening {
+        const char* name;
+        Result<std::unique_ptr<SqliteSettingsStore>> (*open)(const std::string&);
+    } openings[] = {{"read-only", SqliteSettingsStore::OpenReadOnly},
+                    {"existing", SqliteSettingsStore::OpenExisting}};
+    for (const Case& c : cases) {
+        for (const Opening& opening : openings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + opening.name);
+            TempFolder folder;
+            const std::string path = folder / "Registry.db";
+            c.make(path);
+            const std::string before = ReadBytes(path);
+            auto opened = opening.open(path);
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().code, c.code) << opened.error().description;
+            EXPECT_NE(opened.error().description.find(path), std::string::npos);
+            if (c.code == kCodeNotOurStore) {
+                EXPECT_NE(opened.error().description.find(
+                              "設定の保存場所が空か、Kalvora のものではありません"),
+                          std::string::npos);
+            }
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_FALSE(Exists(path + "-wal"));
+            EXPECT_FALSE(Exists(path + "-shm"));
+        }
+    }
+}
+
+// A backup medium or a copy taken while a recorder ran: the store is read through whatever
+// the copy holds, without the right to create the log files SQLite otherwise needs.
+TEST(SqliteSettingsStore, AReadOnlyOpeningReadsEveryCopyOfAStoreInAReadOnlyFolder)
+{
+    if (test::Unprivileged({"/bin/true"}).empty())
+        GTEST_SKIP() << "no way to give up root (setpriv)";
+    const struct Case {
+        const char* name;
+        bool copiedWhileOpen;
+        bool withIndex; // the -shm file
+    } cases[] = {
+        {"closed", false, false},
+        {"copied while open", true, true},
+        {"copied while open, without -shm", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder source;
+        TempFolder copy;
+        auto copyFiles = [&] {
+            for (const char* name : {"Registry.db", "Registry.db-wal", "Registry.db-shm"})
+                if (Exists(source / name) &&
+                    (c.withIndex || name != std::string("Registry.db-shm")))
+                    std::filesystem::copy_file(source / name, copy / name);
+        };
+        {
+            auto store = test::OpenStore(source / "Registry.db");
+            SaveSetting(*store, "Personal\\taro\\Diaries", "2026/12/01", "一行目\r\n二行目");
+            SaveSetting(*store, "Personal\\taro\\Diaries", "2026/12/02", "次の日");
+            if (c.copiedWhileOpen) {
+                ASSERT_TRUE(Exists(source / "Registry.db-wal"));
+                copyFiles();
+            }
+        }
+        if (!c.copiedWhileOpen)
+            copyFiles();
+        test::MakeReadOnly(copy.Path());
+        const auto before = test::FolderSnapshot(copy.Path());
+        const std::string path = copy / "Registry.db";
+        EXPECT_TRUE(test::RunUnprivileged([&] {
+            auto store = SqliteSettingsStore::OpenReadOnly(path);
+            if (!store) {
+                std::fprintf(stderr, "%s\n", store.error().description.c_str());
+                return false;
+            }
+            auto values = (*store)->GetAllValues("Personal\\taro\\Diaries");
+            const SettingValues wanted{{"2026/12/01", "一行目\r\n二行目"},
+                                       {"2026/12/02", "次の日"}};
+            if (!values || !*values || **values != wanted) {
+                std::fprintf(stderr, "not the stored values\n");
+                return false;
+            }
+            return !(*store)->SaveValue("Personal\\taro\\Diaries", "2026/12/03", "x");
+        }));
+        EXPECT_EQ(test::FolderSnapshot(copy.Path()), before);
+        test::MakeWritable(copy.Path());
+    }
+}
+
+// Beside a running recorder the folder is writable; the reader sees the last commit and
+// changes no byte of the store, whose log the writer keeps.
+TEST(SqliteSettingsStore, AReadOnlyOpeningSeesTheWritersCommitsAndCannotWrite)
+{
+    TempFolder folder;
+    const std::string path = folder / "Registry.db";
+    auto writer = test::OpenStore(path);
+    SaveSetting(*writer, "PublicSystem", "Time", "5");
+    auto reader = SqliteSettingsStore::OpenReadOnly(path);
+    ASSERT_TRUE(reader) << reader.error().description;
+    SaveSetting(*writer, "PublicSystem", "Time", "6");
+    auto value = (*reader)->FindValue("PublicSystem", "Time");
+    ASSERT_TRUE(value && *value);
+    EXPECT_EQ(**value, "6");
+    const std::string main = ReadBytes(path);
+    const std::string log = ReadBytes(path + "-wal");
+    EXPECT_FALSE((*reader)->SaveValue("PublicSystem", "Time", "7"));
+    EXPECT_FALSE((*reader)->DeleteValues("PublicSystem"));
+    EXPECT_EQ(ReadBytes(path), main);
+    EXPECT_EQ(ReadBytes(path + "-wal"), log);
 }
