@@ -22,17 +22,25 @@ install(FILES data/icons/kalvora-48.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME kalvora.png)
 
 # Manual pages go out compressed, as Debian ships them, with the version of project(VERSION) in
-# their headers.
+# their headers and the line breaks of their Japanese text marked for groff.
 find_program(KALVORA_GZIP gzip REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KALVORA_MAN_PAGES)
+set(KALVORA_MAN_SOURCES)
 foreach(page kalvo.1 kalvoctl.1)
+  set(configured ${CMAKE_CURRENT_BINARY_DIR}/man/configured/${page})
   set(copy ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
-  configure_file(data/man/${page} ${copy} @ONLY)
+  configure_file(data/man/${page} ${configured} @ONLY)
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/man_line_breaks.py ${configured} ${copy}
+    DEPENDS ${configured} ${PROJECT_SOURCE_DIR}/cmake/man_line_breaks.py
+    VERBATIM)
   add_custom_command(OUTPUT ${copy}.gz
     COMMAND ${KALVORA_GZIP} -9 -n -k -f ${copy}
     DEPENDS ${copy}
     VERBATIM)
   list(APPEND KALVORA_MAN_PAGES ${copy}.gz)
+  list(APPEND KALVORA_MAN_SOURCES ${copy})
 endforeach()
 add_custom_target(kalvora_man ALL DEPENDS ${KALVORA_MAN_PAGES})
 install(FILES ${KALVORA_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
