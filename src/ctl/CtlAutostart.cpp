@@ -174,7 +174,21 @@ std::string FolderLine(const std::optional<std::string>& folder)
            "\n";
 }
 
-std::string EntryText(const std::vector<std::string>& command)
+// The string escape of a desktop entry value; a line break is refused before this.
+std::string StringValue(const std::string& text)
+{
+    std::string value;
+    for (const char c : text) {
+        if (c == '\\')
+            value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+// TryExec: once the program is gone (the package removed), the desktop skips the entry instead
+// of failing at every logon.
+std::string EntryText(const std::vector<std::string>& command, const std::string& program)
 {
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
@@ -182,6 +196,7 @@ std::string EntryText(const std::vector<std::string>& command)
                        "Name[ja]=Kalvora 使用時間記録\n"
                        "Comment=Counts, second by second, how long the computer is in use\n"
                        "Comment[ja]=パソコンを使った時間を 1 秒単位で記録します\n";
+    text += "TryExec=" + StringValue(program) + "\n";
     text += "Exec=" + ExecValue(command) + "\n";
     text += "Icon=kalvora\n"
             "Terminal=false\n";
@@ -261,7 +276,7 @@ int Register(Context& ctx, const std::string& path)
     }
     if (auto made = MakeFolders(FolderOf(path)); !made)
         return Failure(ctx, FolderOf(path) + ": " + made.error().description);
-    if (auto written = PosixFiles().ReplaceAll(path, EntryText(command)); !written)
+    if (auto written = PosixFiles().ReplaceAll(path, EntryText(command, program)); !written)
         return Failure(ctx, path + ": " + written.error().description);
     ctx.out << "自動起動に登録しました: " << path << "\n"
             << "ログオンのたびに起動するプログラム: " << program << "\n"

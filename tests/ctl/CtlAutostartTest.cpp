@@ -29,9 +29,9 @@ std::string InstallCtl(const std::string& folder, bool withRecorder)
     return ctl;
 }
 
-std::string ExecLine(const std::string& entryText)
+std::string KeyLine(const std::string& entryText, const std::string& key = "Exec")
 {
-    const auto start = entryText.find("\nExec=");
+    const auto start = entryText.find("\n" + key + "=");
     if (start == std::string::npos)
         return {};
     return entryText.substr(start + 1, entryText.find('\n', start + 1) - start - 1);
@@ -55,7 +55,9 @@ TEST(CtlAutostart, RegistersTheRecorderBesideItAndRemovesTheEntryAgain)
     const std::string text = ReadBytes(config + "/" + kEntry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
-    EXPECT_EQ(ExecLine(text), "Exec=" + temp.Path() + "bin/kalvo");
+    EXPECT_EQ(KeyLine(text), "Exec=" + temp.Path() + "bin/kalvo");
+    // Without the program (a removed package) the desktop skips the entry.
+    EXPECT_EQ(KeyLine(text, "TryExec"), "TryExec=" + temp.Path() + "bin/kalvo");
 
     r = RunCommand(ctl, {"autostart", "status"}, env);
     EXPECT_EQ(r.status, 0);
@@ -78,7 +80,9 @@ TEST(CtlAutostart, WithoutARecorderBesideItTheDesktopSearchesThePath)
     const std::string ctl = InstallCtl(temp / "alone", false);
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + temp.Path()};
     ASSERT_EQ(RunCommand(ctl, {"autostart", "on"}, env).status, 0);
-    EXPECT_EQ(ExecLine(ReadBytes(temp / kEntry)), "Exec=kalvo");
+    const std::string text = ReadBytes(temp / kEntry);
+    EXPECT_EQ(KeyLine(text), "Exec=kalvo");
+    EXPECT_EQ(KeyLine(text, "TryExec"), "TryExec=kalvo");
 }
 
 TEST(CtlAutostart, QuotesAFolderWithReservedCharactersAndReadsItBack)
@@ -89,8 +93,10 @@ TEST(CtlAutostart, QuotesAFolderWithReservedCharactersAndReadsItBack)
     const std::vector<std::string> env{"XDG_CONFIG_HOME=" + temp.Path()};
     ASSERT_EQ(RunCommand(ctl, {"autostart", "on"}, env).status, 0);
     // Quoted with " $ \ escaped, then every backslash doubled by the string escape; % doubled.
-    EXPECT_EQ(ExecLine(ReadBytes(temp / kEntry)),
-              "Exec=\"" + temp.Path() + R"(a b\\"\\$%%\\\\/kalvo")");
+    const std::string text = ReadBytes(temp / kEntry);
+    EXPECT_EQ(KeyLine(text), "Exec=\"" + temp.Path() + R"(a b\\"\\$%%\\\\/kalvo")");
+    // TryExec is a plain string: only the backslash is escaped.
+    EXPECT_EQ(KeyLine(text, "TryExec"), "TryExec=" + temp.Path() + R"(a b"$%\\/kalvo)");
 
     const auto r = RunCommand(ctl, {"autostart", "status"}, env);
     EXPECT_NE(r.out.find(": " + folder + "/kalvo\n"), std::string::npos) << r.out;
@@ -133,7 +139,7 @@ TEST(CtlAutostart, ReplacesAnOldEntryWholeAndClearsALeftoverTemporaryFile)
     ASSERT_EQ(RunCommand(ctl, {"autostart", "on"}, env).status, 0);
     const std::string text = ReadBytes(temp / kEntry);
     EXPECT_EQ(text.find("Hidden"), std::string::npos);
-    EXPECT_EQ(ExecLine(text), "Exec=" + temp.Path() + "bin/kalvo");
+    EXPECT_EQ(KeyLine(text), "Exec=" + temp.Path() + "bin/kalvo");
     EXPECT_FALSE(Exists(temp / "autostart/kalvora.desktop.tmp~"));
     r = RunCommand(ctl, {"autostart", "status"}, env);
     EXPECT_EQ(r.out.find("無効"), std::string::npos) << r.out;
@@ -236,11 +242,11 @@ TEST(CtlAutostart, AnEntryForAChosenFolderStartsTheRecorderWithThatFolder)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(ReadBytes(started), c.folder) << ReadBytes(entry);
     }
-    EXPECT_EQ(ExecLine(ReadBytes(temp / "config/autostart/kalvora.desktop")).rfind("Exec=env ", 0),
+    EXPECT_EQ(KeyLine(ReadBytes(temp / "config/autostart/kalvora.desktop")).rfind("Exec=env ", 0),
               0U);
 
     // A folder with a space is one quoted argument.
     ASSERT_EQ(RunCommand(ctl, {"--home", temp / "my data", "autostart", "on"}, {config}).status, 0);
-    EXPECT_EQ(ExecLine(ReadBytes(entry)),
+    EXPECT_EQ(KeyLine(ReadBytes(entry)),
               "Exec=env \"KALVORA_HOME=" + base + "my data/\" " + temp.Path() + "bin/kalvo");
 }

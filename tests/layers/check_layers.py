@@ -215,7 +215,8 @@ def main(argv):
     for finding in findings:
         print(finding)
     if findings:
-        print(f"{len(findings)} finding(s); the floors are in LAYERS.md", file=sys.stderr)
+        print(f"{len(findings)} finding(s); the floors and their rule are in ARCHITECTURE.md",
+              file=sys.stderr)
     return 1 if findings else 0
 
 

@@ -48,9 +48,13 @@ cat >"$work/expected" <<'EOF'
 ./usr/bin/kalvo-sound
 ./usr/bin/kalvoctl
 ./usr/share/applications/kalvora.desktop
+./usr/share/bash-completion/completions/kalvoctl
+./usr/share/doc/kalvora/changelog.Debian.gz
+./usr/share/doc/kalvora/copyright
 ./usr/share/icons/hicolor/48x48/apps/kalvora.png
 ./usr/share/icons/hicolor/scalable/apps/kalvora.svg
 ./usr/share/kalvora/Kalvo.html
+./usr/share/lintian/overrides/kalvora
 ./usr/share/man/man1/kalvo.1.gz
 ./usr/share/man/man1/kalvoctl.1.gz
 EOF
@@ -68,7 +72,20 @@ gzip -t "$work/root/usr/share/man/man1/kalvo.1.gz" "$work/root/usr/share/man/man
 
 [ "$(dpkg-deb -f "$deb" Package)" = kalvora ] || fail "Package"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version"
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "Maintainer"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $maintainer"
+[[ $maintainer == *example.* ]] && fail "Maintainer is a placeholder: $maintainer"
+zcat "$work/root/usr/share/doc/kalvora/changelog.Debian.gz" | grep -qx -- " -- $maintainer  .*" ||
+  fail "changelog.Debian is not signed by the Maintainer"
+head -1 "$work/root/usr/share/doc/kalvora/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not machine-readable"
+
+# Debian's own check of the package: every error and every warning not overridden, with its
+# reason, in /usr/share/lintian/overrides/kalvora fails the test.
+type -P lintian >/dev/null || fail "lintian is missing (scripts/dev.sh installs it)"
+lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
+  { cat "$work/lintian"; fail "lintian"; }
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "Description"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -121,6 +138,12 @@ config="$work/config"
 env -u KALVORA_HOME XDG_CONFIG_HOME="$config" /usr/bin/kalvoctl autostart on >/dev/null ||
   fail "autostart on"
 grep -qx 'Exec=/usr/bin/kalvo' "$config/autostart/kalvora.desktop" || fail "autostart Exec"
+grep -qx 'TryExec=/usr/bin/kalvo' "$config/autostart/kalvora.desktop" || fail "autostart TryExec"
 desktop-file-validate "$config/autostart/kalvora.desktop" || fail "autostart entry"
+
+# The installed completion, as bash-completion finds it by the command's name.
+[ "$(bash -c 'source /usr/share/bash-completion/completions/kalvoctl
+  COMP_WORDS=(kalvoctl autos); COMP_CWORD=1; _kalvoctl; echo "${COMPREPLY[*]}"')" = autostart ] ||
+  fail "bash completion of the installed kalvoctl"
 
 echo "package installed, run and removed: ok"
