@@ -1,4 +1,5 @@
 #include "ctl/Commands.h"
+#include "ctl/NamedFile.h"
 #include "ctl/PngFile.h"
 
 #include "base/Calendar.h"
@@ -92,7 +93,7 @@ std::optional<std::string> Parse(Context& ctx, bool graph, Options& o)
                 return "年は YYYY で指定してください: " + v;
             o.year = Number(v, 0, 4);
         } else if (a == "--file") {
-            o.file = v;
+            o.file = InProgramFolder(ctx, v);
         } else if (a == "--format" && !graph) {
             if (v != "text" && v != "csv" && v != "json")
                 return "--format は text, csv か json です: " + v;
@@ -236,6 +237,10 @@ int Run(Context& ctx, bool graph)
     Options o;
     if (auto bad = Parse(ctx, graph, o))
         return Failure(ctx, *bad);
+    if (o.file) {
+        if (auto named = OpenNamedFile(*o.file, kDayRecordSize); !named)
+            return Failure(ctx, named.error());
+    }
     const UserRecord user = LoggedOnUser(ctx.home);
     Locations locations(ctx.home, user);
     KeptFailure failure;
