@@ -37,7 +37,10 @@ int RunStop(Context& ctx);
 int RunBackup(Context& ctx);
 int RunRestore(Context& ctx);
 
+// Exit status 1: the command could not do what was asked.
 int Failure(Context& ctx, const std::string& message);
+// Exit status 2: the command line itself is wrong; nothing was looked at or changed.
+int UsageError(Context& ctx, const std::string& message);
 
 // While a recorder holds the folder it rewrites its records and settings every second: a change
 // made beside it would be overwritten or torn. A restore, an undo or a group move cut off

@@ -34,7 +34,7 @@ int RunDde(Context& ctx)
         ctx.out << *item << '\n';
         return 0;
     }
-    return Failure(ctx, kUsage);
+    return UsageError(ctx, kUsage);
 }
 
 } // namespace kalvora::ctl

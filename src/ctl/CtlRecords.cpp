@@ -34,7 +34,7 @@ std::vector<std::string> Row(std::size_t number, const DayRecord& r)
 int RunRecords(Context& ctx)
 {
     if (ctx.args.size() != 1)
-        return Failure(ctx, "使い方: kalvoctl records FILE");
+        return UsageError(ctx, "使い方: kalvoctl records FILE");
     const std::string path = InProgramFolder(ctx, ctx.args[0]);
     auto bytes = ReadNamedFile(path, kDayRecordSize);
     if (!bytes)

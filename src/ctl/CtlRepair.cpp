@@ -120,7 +120,7 @@ int RunCheck(Context& ctx)
     ParseFile(ctx, args, file);
     const bool trial = Take(args, "--trial");
     if (!args.empty())
-        return Failure(ctx, "使い方: kalvoctl check [--file PATH] [--trial]");
+        return UsageError(ctx, "使い方: kalvoctl check [--file PATH] [--trial]");
     if (auto bad = RefusedNamedFile(ctx, file))
         return *bad;
     std::optional<SingleInstance> claim;
@@ -144,7 +144,7 @@ int RunReorg(Context& ctx)
     ParseFile(ctx, args, file);
     if (args.empty() || (args[0] == "--delete") != (args.size() == 2) ||
         (args[0] != "--delete" && args.size() != 1))
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     ClockMark date;
     if (args[0] == "--delete") {
         const std::string& text = args[1];
@@ -158,10 +158,10 @@ int RunReorg(Context& ctx)
                       ? std::from_chars(r2.ptr + 1, end, d)
                       : std::from_chars_result{end, std::errc::invalid_argument};
         if (r3.ec != std::errc() || r3.ptr != end)
-            return Failure(ctx, "日付は YYYY-MM-DD で指定してください: " + text);
+            return UsageError(ctx, "日付は YYYY-MM-DD で指定してください: " + text);
         date = {y, m, d, 0, 0, 0};
     } else if (args[0] != "--dispose" && args[0] != "--sort" && args[0] != "--merge") {
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     }
     if (auto bad = RefusedNamedFile(ctx, file))
         return *bad;
@@ -209,7 +209,7 @@ int RunRecompute(Context& ctx)
     std::vector<std::string> args = ctx.args;
     const bool trial = Take(args, "--trial");
     if (!args.empty())
-        return Failure(ctx, "使い方: kalvoctl recompute [--trial]");
+        return UsageError(ctx, "使い方: kalvoctl recompute [--trial]");
     std::optional<SingleInstance> claim;
     if (!trial) {
         if (auto refused = RefusedWhileRecording(ctx, claim))

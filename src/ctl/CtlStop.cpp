@@ -21,11 +21,12 @@ int RunStop(Context& ctx)
     if (a.size() == 2 && a[0] == "--timeout") {
         const auto parsed = ParseInt32Text(a[1]);
         if (!parsed || *parsed < 1 || *parsed > kLongestTimeoutSeconds)
-            return Failure(ctx, "--timeout には 1 から " + std::to_string(kLongestTimeoutSeconds) +
-                                    " までの秒数を指定してください (" + kUsage + ")");
+            return UsageError(ctx, "--timeout には 1 から " +
+                                       std::to_string(kLongestTimeoutSeconds) +
+                                       " までの秒数を指定してください (" + kUsage + ")");
         seconds = *parsed;
     } else if (!a.empty()) {
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     }
     auto stopped = DdeStopServer(ctx.home, seconds * 1000);
     if (!stopped)

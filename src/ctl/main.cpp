@@ -1,3 +1,5 @@
+#include "base/ProgramTitle.h"
+#include "base/ProgramVersion.h"
 #include "ctl/Commands.h"
 #include "storage/Locations.h"
 
@@ -38,7 +40,9 @@ constexpr const char* kUsage =
     "--file PATH は、どのコマンドでもプログラムフォルダからのパスです。指定したファイルが\n"
     "ないとき、フォルダや FIFO などの通常のファイルでないとき、記録ファイルがレコードの\n"
     "途中で切れているときは、そのファイルと理由を示してエラーにします。\n"
-    "各コマンドの説明と例は kalvoctl COMMAND --help で表示します。\n";
+    "各コマンドの説明と例は kalvoctl COMMAND --help で表示します。\n"
+    "kalvoctl --version はバージョンを表示します。終了ステータスは成功で 0、失敗で 1、\n"
+    "コマンドラインの誤りで 2 です。\n";
 
 // What `kalvoctl COMMAND --help` prints.
 const std::map<std::string, const char*> kCommandHelp = {
@@ -154,7 +158,7 @@ const std::map<std::string, const char*> kCommandHelp = {
      "--file を省くと、ログオン中のユーザーが今計測している単位の記録ファイルを読みます。\n"
      "PATH が / で始まらないときはプログラムフォルダからのパスです。ないファイル、フォルダ、\n"
      "78 バイトのレコードの倍数でないファイルはエラーです。\n"
-     "占有率は小数 2 桁で、全体が 0 のときは 0.00 です。\n"
+     "占有率 (share) は小数 2 桁で、全体が 0 のときは 0.00 です。csv の行末は CR LF です。\n"
      "\n"
      "例:\n"
      "  kalvoctl report month --month 2024-06 --format csv\n"
@@ -242,6 +246,12 @@ int Failure(Context& ctx, const std::string& message)
     return 1;
 }
 
+int UsageError(Context& ctx, const std::string& message)
+{
+    Failure(ctx, message);
+    return 2;
+}
+
 std::string InProgramFolder(const Context& ctx, const std::string& file)
 {
     return file.starts_with('/') ? file : ctx.home + file;
@@ -269,6 +279,10 @@ int main(int argc, char** argv)
             }
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::cout << kUsage;
+            return 0;
+        } else if (args[i] == "--version" || args[i] == "-V") {
+            std::cout << "kalvoctl (" << kalvora::kProgramTitle << ") " << kalvora::kProgramVersion
+                      << "\n";
             return 0;
         } else {
             break;
@@ -307,7 +321,8 @@ int main(int argc, char** argv)
         std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
         std::cout, std::cerr, homeGiven};
     if (command == commands.end())
-        return Failure(ctx, "不明なコマンドです: " + args[i]);
+        return UsageError(ctx, "不明なコマンドです: " + args[i] +
+                                   " (kalvoctl --help で一覧を表示します)");
     if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {
         const auto help = kCommandHelp.find(args[i]);
         std::cout << (help != kCommandHelp.end() ? help->second : kUsage);
