@@ -49,6 +49,10 @@ int UsageError(Context& ctx, const std::string& message);
 // done.
 std::optional<int> RefusedWhileRecording(Context& ctx, std::optional<SingleInstance>& claim);
 
+// Why nothing answers in the program folder when another user's recorder holds it (a shared
+// folder); nullopt when nobody or our own user holds it.
+std::optional<std::string> HeldByAnotherUser(const Context& ctx);
+
 // A FILE argument: as given when absolute, otherwise in the program folder.
 std::string InProgramFolder(const Context& ctx, const std::string& file);
 
