@@ -37,7 +37,10 @@ int RunStop(Context& ctx);
 int RunBackup(Context& ctx);
 int RunRestore(Context& ctx);
 
+// Exit status 1: the command could not do what was asked.
 int Failure(Context& ctx, const std::string& message);
+// Exit status 2: the command line itself is wrong; nothing was looked at or changed.
+int UsageError(Context& ctx, const std::string& message);
 
 // While a recorder holds the folder it rewrites its records and settings every second: a change
 // made beside it would be overwritten or torn. A restore, an undo or a group move cut off
@@ -45,6 +48,10 @@ int Failure(Context& ctx, const std::string& message);
 // it. The exit status when refused; otherwise the claim is held in `claim` until the change is
 // done.
 std::optional<int> RefusedWhileRecording(Context& ctx, std::optional<SingleInstance>& claim);
+
+// Why nothing answers in the program folder when another user's recorder holds it (a shared
+// folder); nullopt when nobody or our own user holds it.
+std::optional<std::string> HeldByAnotherUser(const Context& ctx);
 
 // A FILE argument: as given when absolute, otherwise in the program folder.
 std::string InProgramFolder(const Context& ctx, const std::string& file);

@@ -331,7 +331,7 @@ int RunAutostart(Context& ctx)
 {
     const std::string verb = ctx.args.size() == 1 ? ctx.args[0] : std::string();
     if (verb != "on" && verb != "off" && verb != "status")
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     auto path = EntryPath();
     if (!path)
         return Failure(ctx, path.error().description);

@@ -21,7 +21,7 @@ namespace kalvora::ctl {
 int RunBackup(Context& ctx)
 {
     if (!ctx.args.empty())
-        return Failure(ctx, "使い方: kalvoctl backup");
+        return UsageError(ctx, "使い方: kalvoctl backup");
     auto store = OpenStoreToRead(ctx);
     if (!store)
         return Failure(ctx, store.error().description);
@@ -57,8 +57,9 @@ int RunRestore(Context& ctx)
 {
     const bool undo = ctx.args.size() == 2 && ctx.args[0] == "--undo" && ctx.args[1] == "--yes";
     if (!undo && (ctx.args.size() != 1 || ctx.args[0] != "--yes"))
-        return Failure(ctx, "使い方: kalvoctl restore [--undo] --yes (すべての記録をバックアップで"
-                            "置き換えます。--undo は最後の復元の前の状態に戻します)");
+        return UsageError(ctx,
+                          "使い方: kalvoctl restore [--undo] --yes (すべての記録をバックアップで"
+                          "置き換えます。--undo は最後の復元の前の状態に戻します)");
     std::optional<SingleInstance> claim;
     if (auto refused = RefusedWhileRecording(ctx, claim))
         return *refused;

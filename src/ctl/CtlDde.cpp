@@ -24,17 +24,17 @@ int RunDde(Context& ctx)
         auto answer = DdePoke(ctx.home, a[1]);
         // "systemdown" ends the recorder at once: a conversation closed unanswered is its success.
         if (!answer && !(answer.error().code == kCodeNoAnswer && IsSystemDown(a[1])))
-            return Failure(ctx, answer.error().description);
+            return Failure(ctx, HeldByAnotherUser(ctx).value_or(answer.error().description));
         return 0;
     }
     if (a.size() == 1 && a[0] == "request") {
         auto item = DdeRequest(ctx.home);
         if (!item)
-            return Failure(ctx, item.error().description);
+            return Failure(ctx, HeldByAnotherUser(ctx).value_or(item.error().description));
         ctx.out << *item << '\n';
         return 0;
     }
-    return Failure(ctx, kUsage);
+    return UsageError(ctx, kUsage);
 }
 
 } // namespace kalvora::ctl

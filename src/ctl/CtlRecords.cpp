@@ -1,6 +1,6 @@
 #include "ctl/Commands.h"
 #include "ctl/Csv.h"
-#include "platform/FileSystem.h"
+#include "ctl/NamedFile.h"
 #include "storage/DayRecordCodec.h"
 
 #include <cstdio>
@@ -34,19 +34,12 @@ std::vector<std::string> Row(std::size_t number, const DayRecord& r)
 int RunRecords(Context& ctx)
 {
     if (ctx.args.size() != 1)
-        return Failure(ctx, "使い方: kalvoctl records FILE");
+        return UsageError(ctx, "使い方: kalvoctl records FILE");
     const std::string path = InProgramFolder(ctx, ctx.args[0]);
-    auto bytes = PosixFiles().ReadAll(path);
+    auto bytes = ReadNamedFile(path, kDayRecordSize);
     if (!bytes)
-        return Failure(ctx, path + ": " + bytes.error().description);
-
+        return Failure(ctx, bytes.error());
     const std::string_view data = *bytes;
-    // A torn file is told, not shown as a shorter history; the recorder keeps it aside.
-    if (const std::size_t rest = data.size() % kDayRecordSize; rest != 0)
-        return Failure(ctx, path + ": " + std::to_string(data.size()) + " バイトで、" +
-                                std::to_string(kDayRecordSize) +
-                                " バイトのレコードの倍数ではありません (最後のレコードに " +
-                                std::to_string(kDayRecordSize - rest) + " バイト足りません)");
     const std::size_t count = data.size() / kDayRecordSize;
     WriteCsvRow(ctx.out, Header());
     for (std::size_t i = 0; i < count; ++i)

@@ -214,12 +214,12 @@ int RunReg(Context& ctx)
     std::string format = "text";
     if (verb == "list")
         if (auto wrong = TakeFormat(a, format))
-            return Failure(ctx, *wrong + " (" + kUsage + ")");
+            return UsageError(ctx, *wrong + " (" + kUsage + ")");
     const std::size_t n = a.size();
     const bool valid = (verb == "list" && n == 2) || (verb == "get" && n == 3) ||
                        (verb == "set" && n == 4) || (verb == "delete" && (n == 2 || n == 3));
     if (!valid)
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     if (auto bad = BadName(a[1], true))
         return Failure(ctx, *bad);
     if (n >= 3 && verb != "list")

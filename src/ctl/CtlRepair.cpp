@@ -1,11 +1,13 @@
 #include "ctl/Commands.h"
 #include "ctl/CtlStore.h"
+#include "ctl/NamedFile.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserName.h"
 #include "records/RecordMaintenance.h"
 #include "runtime/Ui.h"
+#include "storage/DayRecord.h"
 #include "storage/ErrorLog.h"
 #include "storage/Locations.h"
 #include "storage/RegistryRecords.h"
@@ -76,14 +78,14 @@ struct Session {
 };
 
 // "--file PATH" and the flags; false when something else was given.
-bool ParseFile(std::vector<std::string>& args, std::optional<std::string>& file)
+bool ParseFile(const Context& ctx, std::vector<std::string>& args, std::optional<std::string>& file)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--file" && i + 1 < args.size()) {
-            file = args[i + 1];
+            file = InProgramFolder(ctx, args[i + 1]);
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            return ParseFile(args, file);
+            return ParseFile(ctx, args, file);
         }
     }
     return true;
@@ -100,16 +102,28 @@ bool Take(std::vector<std::string>& args, const std::string& flag)
     return false;
 }
 
+// A file the user names must be a whole record file; the personal file may still be missing.
+std::optional<int> RefusedNamedFile(Context& ctx, const std::optional<std::string>& file)
+{
+    if (!file)
+        return std::nullopt;
+    if (auto named = OpenNamedFile(*file, kDayRecordSize); !named)
+        return Failure(ctx, named.error());
+    return std::nullopt;
+}
+
 } // namespace
 
 int RunCheck(Context& ctx)
 {
     std::vector<std::string> args = ctx.args;
     std::optional<std::string> file;
-    ParseFile(args, file);
+    ParseFile(ctx, args, file);
     const bool trial = Take(args, "--trial");
     if (!args.empty())
-        return Failure(ctx, "使い方: kalvoctl check [--file PATH] [--trial]");
+        return UsageError(ctx, "使い方: kalvoctl check [--file PATH] [--trial]");
+    if (auto bad = RefusedNamedFile(ctx, file))
+        return *bad;
     std::optional<SingleInstance> claim;
     if (!trial) {
         if (auto refused = RefusedWhileRecording(ctx, claim))
@@ -128,10 +142,10 @@ int RunReorg(Context& ctx)
         "使い方: kalvoctl reorg (--delete YYYY-MM-DD | --dispose | --sort | --merge) [--file PATH]";
     std::vector<std::string> args = ctx.args;
     std::optional<std::string> file;
-    ParseFile(args, file);
+    ParseFile(ctx, args, file);
     if (args.empty() || (args[0] == "--delete") != (args.size() == 2) ||
         (args[0] != "--delete" && args.size() != 1))
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     ClockMark date;
     if (args[0] == "--delete") {
         const std::string& text = args[1];
@@ -145,11 +159,13 @@ int RunReorg(Context& ctx)
                       ? std::from_chars(r2.ptr + 1, end, d)
                       : std::from_chars_result{end, std::errc::invalid_argument};
         if (r3.ec != std::errc() || r3.ptr != end)
-            return Failure(ctx, "日付は YYYY-MM-DD で指定してください: " + text);
+            return UsageError(ctx, "日付は YYYY-MM-DD で指定してください: " + text);
         date = {y, m, d, 0, 0, 0};
     } else if (args[0] != "--dispose" && args[0] != "--sort" && args[0] != "--merge") {
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     }
+    if (auto bad = RefusedNamedFile(ctx, file))
+        return *bad;
     std::optional<SingleInstance> claim;
     if (auto refused = RefusedWhileRecording(ctx, claim))
         return *refused;
@@ -194,7 +210,7 @@ int RunRecompute(Context& ctx)
     std::vector<std::string> args = ctx.args;
     const bool trial = Take(args, "--trial");
     if (!args.empty())
-        return Failure(ctx, "使い方: kalvoctl recompute [--trial]");
+        return UsageError(ctx, "使い方: kalvoctl recompute [--trial]");
     std::optional<SingleInstance> claim;
     if (!trial) {
         if (auto refused = RefusedWhileRecording(ctx, claim))

@@ -1,4 +1,6 @@
 #include "ctl/Commands.h"
+#include "ctl/Csv.h"
+#include "ctl/NamedFile.h"
 #include "ctl/PngFile.h"
 
 #include "base/Calendar.h"
@@ -92,7 +94,7 @@ std::optional<std::string> Parse(Context& ctx, bool graph, Options& o)
                 return "年は YYYY で指定してください: " + v;
             o.year = Number(v, 0, 4);
         } else if (a == "--file") {
-            o.file = v;
+            o.file = InProgramFolder(ctx, v);
         } else if (a == "--format" && !graph) {
             if (v != "text" && v != "csv" && v != "json")
                 return "--format は text, csv か json です: " + v;
@@ -172,10 +174,12 @@ void PrintDay(Context& ctx, const Options& o, const DayRecord& r)
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", o.year, o.month, o.day);
     if (o.format == "csv") {
-        ctx.out << "hour,seconds,share\n";
-        for (int h = 0; h < 24; ++h)
-            ctx.out << h << "," << r.Hour[static_cast<std::size_t>(h)] << ","
-                    << Share2(r.Hour[static_cast<std::size_t>(h)], r.Time) << "\n";
+        WriteCsvRow(ctx.out, {"hour", "seconds", "share"});
+        for (int h = 0; h < 24; ++h) {
+            const std::int16_t seconds = r.Hour[static_cast<std::size_t>(h)];
+            WriteCsvRow(ctx.out,
+                        {std::to_string(h), std::to_string(seconds), Share2(seconds, r.Time)});
+        }
     } else if (o.format == "json") {
         ctx.out << "{\"kind\":\"day\",\"date\":\"" << date << "\",\"seconds\":" << r.Time
                 << ",\"starts\":" << r.Times << ",\"hours\":[";
@@ -200,10 +204,11 @@ void PrintTable(Context& ctx, const Options& o, const char* kind, const std::str
                 const std::vector<Slot>& rows, StatTotal total, std::int32_t records)
 {
     if (o.format == "csv") {
-        ctx.out << (o.period == GraphPeriod::Month ? "day" : "month") << ",seconds,starts,share\n";
+        WriteCsvRow(ctx.out, {o.period == GraphPeriod::Month ? "day" : "month", "seconds", "starts",
+                              "share"});
         for (std::size_t i = 0; i < rows.size(); ++i)
-            ctx.out << i + 1 << "," << rows[i].Time << "," << rows[i].Times << ","
-                    << Share2(rows[i].Time, total.Time) << "\n";
+            WriteCsvRow(ctx.out, {std::to_string(i + 1), std::to_string(rows[i].Time),
+                                  std::to_string(rows[i].Times), Share2(rows[i].Time, total.Time)});
     } else if (o.format == "json") {
         const char* item = o.period == GraphPeriod::Month ? "day" : "month";
         ctx.out << "{\"kind\":\"" << kind << "\",\"" << kind << "\":" << key
@@ -211,7 +216,8 @@ void PrintTable(Context& ctx, const Options& o, const char* kind, const std::str
                 << ",\"records\":" << records << ",\"" << item << "s\":[";
         for (std::size_t i = 0; i < rows.size(); ++i)
             ctx.out << (i ? "," : "") << "{\"" << item << "\":" << i + 1
-                    << ",\"seconds\":" << rows[i].Time << ",\"starts\":" << rows[i].Times << "}";
+                    << ",\"seconds\":" << rows[i].Time << ",\"starts\":" << rows[i].Times
+                    << ",\"share\":" << Share2(rows[i].Time, total.Time) << "}";
         ctx.out << "]}\n";
     } else {
         const bool month = o.period == GraphPeriod::Month;
@@ -235,7 +241,11 @@ int Run(Context& ctx, bool graph)
 {
     Options o;
     if (auto bad = Parse(ctx, graph, o))
-        return Failure(ctx, *bad);
+        return UsageError(ctx, *bad);
+    if (o.file) {
+        if (auto named = OpenNamedFile(*o.file, kDayRecordSize); !named)
+            return Failure(ctx, named.error());
+    }
     const UserRecord user = LoggedOnUser(ctx.home);
     Locations locations(ctx.home, user);
     KeptFailure failure;

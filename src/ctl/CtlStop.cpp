@@ -2,6 +2,7 @@
 
 #include "base/ValueText.h"
 #include "platform/DdeEndpoint.h"
+#include "platform/SingleInstance.h"
 
 namespace kalvora::ctl {
 namespace {
@@ -14,6 +15,23 @@ constexpr int kLongestTimeoutSeconds = 3600;
 
 } // namespace
 
+std::optional<std::string> HeldByAnotherUser(const Context& ctx)
+{
+    // Each user's recorder listens in that user's own runtime folder, out of reach of the
+    // others: in a shared folder the lock tells whose recorder it is.
+    const auto holder = SingleInstance::FindHolder(ctx.home);
+    if (!holder || holder->ours)
+        return std::nullopt;
+    const std::string who = !holder->userName.empty() ? " " + holder->userName + " "
+                            : holder->uid ? " (uid " + std::to_string(*holder->uid) + ") "
+                                          : std::string();
+    const std::string process =
+        holder->pid > 0 ? " (プロセス " + std::to_string(holder->pid) + ")" : std::string();
+    return "このプログラムフォルダは別のユーザー" + who + "の Kalvora" + process +
+           " が使っています。終了やコマンドはそのユーザーだけができます (プログラムフォルダ " +
+           ctx.home + ")";
+}
+
 int RunStop(Context& ctx)
 {
     int seconds = kDefaultTimeoutSeconds;
@@ -21,15 +39,16 @@ int RunStop(Context& ctx)
     if (a.size() == 2 && a[0] == "--timeout") {
         const auto parsed = ParseInt32Text(a[1]);
         if (!parsed || *parsed < 1 || *parsed > kLongestTimeoutSeconds)
-            return Failure(ctx, "--timeout には 1 から " + std::to_string(kLongestTimeoutSeconds) +
-                                    " までの秒数を指定してください (" + kUsage + ")");
+            return UsageError(ctx, "--timeout には 1 から " +
+                                       std::to_string(kLongestTimeoutSeconds) +
+                                       " までの秒数を指定してください (" + kUsage + ")");
         seconds = *parsed;
     } else if (!a.empty()) {
-        return Failure(ctx, kUsage);
+        return UsageError(ctx, kUsage);
     }
     auto stopped = DdeStopServer(ctx.home, seconds * 1000);
     if (!stopped)
-        return Failure(ctx, stopped.error().description);
+        return Failure(ctx, HeldByAnotherUser(ctx).value_or(stopped.error().description));
     ctx.out << "Kalvora を終了しました (プロセス " << *stopped << "、プログラムフォルダ "
             << ctx.home << ")\n";
     return 0;

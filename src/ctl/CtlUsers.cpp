@@ -69,7 +69,7 @@ int RunUsers(Context& ctx)
 {
     const auto path = FileArgumentOf(ctx, "Users.sys");
     if (!path)
-        return Failure(ctx, "使い方: kalvoctl users [FILE]");
+        return UsageError(ctx, "使い方: kalvoctl users [FILE]");
     // The password is left out on purpose: it is a secret even as a digest.
     return DumpRecords(
         ctx, *path, kUserRecordLength,
@@ -94,7 +94,7 @@ int RunGroups(Context& ctx)
 {
     const auto path = FileArgumentOf(ctx, "Group.sys");
     if (!path)
-        return Failure(ctx, "使い方: kalvoctl groups [FILE]");
+        return UsageError(ctx, "使い方: kalvoctl groups [FILE]");
     return DumpRecords(
         ctx, *path, kGroupRecordLength,
         {"No", "GroupName", "HasManager", "Manager", "UseEntryPassWord", "AutoDelete", "Message"},
@@ -116,7 +116,7 @@ int RunEntries(Context& ctx)
 {
     const auto path = FileArgumentOf(ctx, nullptr);
     if (!path)
-        return Failure(ctx, "使い方: kalvoctl entries FILE");
+        return UsageError(ctx, "使い方: kalvoctl entries FILE");
     return DumpRecords(
         ctx, *path, kEntryRecordLength, {"Slot", "EntryName"},
         [](std::string_view bytes, std::size_t index) -> Result<std::vector<std::string>> {

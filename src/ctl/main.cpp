@@ -1,3 +1,5 @@
+#include "base/ProgramTitle.h"
+#include "base/ProgramVersion.h"
 #include "ctl/Commands.h"
 #include "storage/Locations.h"
 
@@ -34,10 +36,15 @@ constexpr const char* kUsage =
     "  restore --undo --yes         最後の復元の前の状態 (RestoreUndo/) に戻します\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
-    "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。/ で始まらない FILE は\n"
-    "プログラムフォルダからのパスです。読むだけのコマンドは設定ストアを読み取り専用で開き、\n"
-    "読み取り専用のフォルダ (--home /media/backup/Kalvora) でも何も書き換えません。\n"
-    "各コマンドの説明と例は kalvoctl COMMAND --help で表示します。\n";
+    "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。/ で始まらない FILE と\n"
+    "--file PATH は、どのコマンドでもプログラムフォルダからのパスです。指定したファイルが\n"
+    "ないとき、フォルダや FIFO などの通常のファイルでないとき、記録ファイルがレコードの\n"
+    "途中で切れているときは、そのファイルと理由を示してエラーにします。読むだけのコマンドは\n"
+    "設定ストアを読み取り専用で開き、読み取り専用のフォルダ (--home /media/backup/Kalvora)\n"
+    "でも何も書き換えません。\n"
+    "各コマンドの説明と例は kalvoctl COMMAND --help で表示します。\n"
+    "kalvoctl --version はバージョンを表示します。終了ステータスは成功で 0、失敗で 1、\n"
+    "コマンドラインの誤りで 2 です。\n";
 
 // What `kalvoctl COMMAND --help` prints.
 const std::map<std::string, const char*> kCommandHelp = {
@@ -48,7 +55,8 @@ const std::map<std::string, const char*> kCommandHelp = {
      "列は No, Year, Month, Day, Hour, Minute, Second (記録の日時), Time (その日の秒数),\n"
      "Times (起動回数), H00 … H23 (各時間の秒数) です。FILE が / で始まらないときは\n"
      "プログラムフォルダからのパスです。大きさが 78 バイトの倍数でないファイル (最後の\n"
-     "レコードが欠けたもの) は出力せず、その大きさを示してエラーにします。\n"
+     "レコードが欠けたもの) は出力せず、その大きさを示してエラーにします。FIFO やデバイス\n"
+     "などの通常のファイルでないものは開かずにエラーにします。\n"
      "\n"
      "例:\n"
      "  kalvoctl records Personal/taro/Kalvo.KVD\n"
@@ -133,6 +141,8 @@ const std::map<std::string, const char*> kCommandHelp = {
      "ログオフと同じく、正常終了として記録されます (終了の確認は出ません)。kalvo の\n"
      "コマンド受付ソケットを開いている自分のプロセスに SIGTERM を送り、終わるまで待ちます。\n"
      "SECONDS (既定 30) 秒たっても終わらないとき、kalvo が動いていないときはエラーです。\n"
+     "共有のプログラムフォルダで別のユーザーの kalvo が動いているときは、そのユーザー名を\n"
+     "示してエラーにします。その kalvo を終了できるのはそのユーザーだけです (dde も同じ)。\n"
      "通知領域 (トレイ) のないデスクトップでも、これで終了できます。\n"
      "\n"
      "例:\n"
@@ -160,25 +170,30 @@ const std::map<std::string, const char*> kCommandHelp = {
      "\n"
      "日別・月別・年別データの窓と同じ集計を表示します。日付を省くと今日です。\n"
      "--file を省くと、ログオン中のユーザーが今計測している単位の記録ファイルを読みます。\n"
-     "占有率は小数 2 桁で、全体が 0 のときは 0.00 です。\n"
+     "PATH が / で始まらないときはプログラムフォルダからのパスです。ないファイル、フォルダ、\n"
+     "78 バイトのレコードの倍数でないファイルはエラーです。\n"
+     "占有率 (share) は小数 2 桁で、全体が 0 のときは 0.00 です。csv の行末は CR LF です。\n"
      "\n"
      "例:\n"
      "  kalvoctl report month --month 2024-06 --format csv\n"
      "  kalvoctl report day --date 1996-05-08 --format json\n"},
-    {"graph", "使い方: kalvoctl [--home DIR] graph day|month|year [日付の指定] [--file PATH]\n"
-              "        [--kind bar|line] [--max SECONDS] [--scale N] --out FILE.png\n"
-              "\n"
-              "日別・月別・年別データの窓が描くのと同じグラフを PNG に書き出します (点滅は青)。\n"
-              "--max を省くと、その窓にユーザーが保存した Y 軸の最大値を使います。最大値 0 は\n"
-              "エラーです。--scale N は画素を N 倍に拡大します。\n"
-              "\n"
-              "例:\n"
-              "  kalvoctl graph month --month 2024-06 --kind line --out june.png\n"},
+    {"graph",
+     "使い方: kalvoctl [--home DIR] graph day|month|year [日付の指定] [--file PATH]\n"
+     "        [--kind bar|line] [--max SECONDS] [--scale N] --out FILE.png\n"
+     "\n"
+     "日別・月別・年別データの窓が描くのと同じグラフを PNG に書き出します (点滅は青)。\n"
+     "--max を省くと、その窓にユーザーが保存した Y 軸の最大値を使います。最大値 0 は\n"
+     "エラーです。--scale N は画素を N 倍に拡大します。--file PATH は report と同じです。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl graph month --month 2024-06 --kind line --out june.png\n"},
     {"check", "使い方: kalvoctl [--home DIR] check [--file PATH] [--trial]\n"
               "\n"
               "記録ファイルの全レコードをチェックし、異常なレコードをエラーログへ書いてから\n"
-              "ファイルから破棄します。表示はシステムエディットの画面と同じです。FILE を省くと\n"
-              "ログオン中のユーザーの個人記録ファイルです。--trial は何も変更しません。\n"
+              "ファイルから破棄します。表示はシステムエディットの画面と同じです。--file を省くと\n"
+              "ログオン中のユーザーの個人記録ファイルです。PATH が / で始まらないときは\n"
+              "プログラムフォルダからのパスで、ないファイル、フォルダ、78 バイトのレコードの\n"
+              "倍数でないファイルはエラーです。--trial は何も変更しません。\n"
               "kalvo の記録中は --trial 以外は実行できません。\n"
               "\n"
               "例:\n"
@@ -192,6 +207,9 @@ const std::map<std::string, const char*> kCommandHelp = {
      "記録のないレコードを削除して合計を時間別の記録から計算し直し、--sort は日付順に\n"
      "並べ、--merge は同じ日付のレコードを一つにまとめます (並べ替えも行います)。\n"
      "ファイルは一時ファイルに書いてから置き換えるので、途中で失敗しても元のままです。\n"
+     "--file を省くとログオン中のユーザーの個人記録ファイルです。PATH が / で始まらない\n"
+     "ときはプログラムフォルダからのパスで、ないファイル、フォルダ、78 バイトのレコードの\n"
+     "倍数でないファイルは何も変えずにエラーにします。\n"
      "kalvo の記録中は実行できません。\n"
      "\n"
      "例:\n"
@@ -242,6 +260,12 @@ int Failure(Context& ctx, const std::string& message)
     return 1;
 }
 
+int UsageError(Context& ctx, const std::string& message)
+{
+    Failure(ctx, message);
+    return 2;
+}
+
 std::string InProgramFolder(const Context& ctx, const std::string& file)
 {
     return file.starts_with('/') ? file : ctx.home + file;
@@ -269,6 +293,10 @@ int main(int argc, char** argv)
             }
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::cout << kUsage;
+            return 0;
+        } else if (args[i] == "--version" || args[i] == "-V") {
+            std::cout << "kalvoctl (" << kalvora::kProgramTitle << ") " << kalvora::kProgramVersion
+                      << "\n";
             return 0;
         } else {
             break;
@@ -307,7 +335,8 @@ int main(int argc, char** argv)
         std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
         std::cout, std::cerr, homeGiven};
     if (command == commands.end())
-        return Failure(ctx, "不明なコマンドです: " + args[i]);
+        return UsageError(ctx, "不明なコマンドです: " + args[i] +
+                                   " (kalvoctl --help で一覧を表示します)");
     if (!ctx.args.empty() && (ctx.args[0] == "--help" || ctx.args[0] == "-h")) {
         const auto help = kCommandHelp.find(args[i]);
         std::cout << (help != kCommandHelp.end() ? help->second : kUsage);

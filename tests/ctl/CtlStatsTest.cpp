@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kalvora::test {
 namespace {
 
@@ -43,23 +45,36 @@ TEST_F(CtlStatsTest, ReportsInEachFormat)
 {
     const CommandResult day = Ctl({"report", "day", "--date", "2024-02-03", "--format", "csv"});
     ASSERT_EQ(day.status, 0) << day.err;
-    EXPECT_TRUE(day.out.starts_with("hour,seconds,share\n0,0,0.00\n"));
-    EXPECT_NE(day.out.find("\n9,1800,33.33\n10,3600,66.67\n"), std::string::npos);
+    // Every CSV line ends with CR LF, as RFC 4180 has it.
+    EXPECT_TRUE(day.out.starts_with("hour,seconds,share\r\n0,0,0.00\r\n"));
+    EXPECT_NE(day.out.find("\n9,1800,33.33\r\n10,3600,66.67\r\n"), std::string::npos);
 
     const CommandResult month = Ctl({"report", "month", "--month", "2024-02", "--format", "csv"});
     ASSERT_EQ(month.status, 0) << month.err;
     // The last of the duplicates wins the table; 29 days in February 2024.
-    EXPECT_TRUE(month.out.starts_with("day,seconds,starts,share\n1,0,0,0.00\n2,0,0,0.00\n"
-                                      "3,60,5,1.96\n4,3000,1,98.04\n"));
-    EXPECT_TRUE(month.out.ends_with("\n29,0,0,0.00\n"));
+    EXPECT_TRUE(month.out.starts_with("day,seconds,starts,share\r\n1,0,0,0.00\r\n2,0,0,0.00\r\n"
+                                      "3,60,5,1.96\r\n4,3000,1,98.04\r\n"));
+    EXPECT_TRUE(month.out.ends_with("\n29,0,0,0.00\r\n"));
+    const CommandResult yearCsv = Ctl({"report", "year", "--year", "2024", "--format", "csv"});
+    EXPECT_TRUE(yearCsv.out.starts_with("month,seconds,starts,share\r\n1,0,0,0.00\r\n"
+                                        "2,3060,6,100.00\r\n"));
+    EXPECT_EQ(yearCsv.out.find("\n\n"), std::string::npos);
+    EXPECT_EQ(std::count(yearCsv.out.begin(), yearCsv.out.end(), '\n'), 13);
+    EXPECT_EQ(std::count(yearCsv.out.begin(), yearCsv.out.end(), '\r'), 13);
 
     const CommandResult json = Ctl({"report", "month", "--month", "2024-02", "--format", "json"});
+    // Each row carries its share, as the CSV and the text do.
     EXPECT_TRUE(json.out.starts_with("{\"kind\":\"month\",\"month\":\"2024-02\",\"seconds\":3060,"
-                                     "\"starts\":6,\"records\":3,\"days\":[{\"day\":1,"));
+                                     "\"starts\":6,\"records\":3,\"days\":[{\"day\":1,"
+                                     "\"seconds\":0,\"starts\":0,\"share\":0.00},"));
+    EXPECT_NE(json.out.find("{\"day\":3,\"seconds\":60,\"starts\":5,\"share\":1.96},"
+                            "{\"day\":4,\"seconds\":3000,\"starts\":1,\"share\":98.04}"),
+              std::string::npos);
     const CommandResult year = Ctl({"report", "year", "--year", "2024", "--format", "json"});
     EXPECT_TRUE(year.out.starts_with("{\"kind\":\"year\",\"year\":2024,\"seconds\":3060,"
                                      "\"starts\":6,\"records\":3,\"months\":[{\"month\":1,"
-                                     "\"seconds\":0,\"starts\":0},{\"month\":2,\"seconds\":3060,"));
+                                     "\"seconds\":0,\"starts\":0,\"share\":0.00},{\"month\":2,"
+                                     "\"seconds\":3060,\"starts\":6,\"share\":100.00},"));
     const CommandResult dayJson =
         Ctl({"report", "day", "--date", "2024-02-03", "--format", "json"});
     EXPECT_EQ(dayJson.out, "{\"kind\":\"day\",\"date\":\"2024-02-03\",\"seconds\":5400,"
@@ -68,7 +83,7 @@ TEST_F(CtlStatsTest, ReportsInEachFormat)
     const CommandResult text = Ctl({"report", "year", "--year", "2023"});
     EXPECT_NE(text.out.find("累計 100 秒  起動 3 回  記録 1 日"), std::string::npos);
     const CommandResult empty = Ctl({"report", "day", "--date", "1999-01-01", "--format", "csv"});
-    EXPECT_NE(empty.out.find("\n23,0,0.00\n"), std::string::npos);
+    EXPECT_TRUE(empty.out.ends_with("\n23,0,0.00\r\n"));
 }
 
 TEST_F(CtlStatsTest, GraphWritesThePictureAtItsSizeAndRefusesAZeroMaximum)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -63,6 +66,28 @@ private:
     pid_t m_pid = -1;
 };
 
+// A process that takes the folder's lock as a recorder does, then runs as `uid`, listening on
+// no socket of ours: another member's recorder in a shared folder.
+pid_t HoldTheLockAs(const std::string& home, uid_t uid, gid_t gid)
+{
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open((home + "Kalvora.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(3);
+        (void)::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the holder did not start";
+    ::close(ready[0]);
+    return pid;
+}
+
 class CtlStopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,4 +133,33 @@ TEST_F(CtlStopTest, NoRecorderAndWrongArgumentsAreErrors)
                                                                   {"stop", "--timeout", "x"},
                                                                   {"stop", "--timeout", "3601"}})
         ExpectCtlFailure(RunCtl(m_home.Path(), args), "使い方: kalvoctl stop");
+}
+
+TEST_F(CtlStopTest, AnotherUsersRecorderInASharedFolderIsNamedNotCalledAbsent)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "needs root and the user nobody to run a holder as another user";
+    const pid_t holder = HoldTheLockAs(m_home.Path(), nobody->pw_uid, nobody->pw_gid);
+    const std::string told = "このプログラムフォルダは別のユーザー nobody の Kalvora (プロセス " +
+                             std::to_string(holder) + ") が使っています。";
+    const std::vector<std::vector<std::string>> cases = {
+        {"stop"}, {"stop", "--timeout", "1"}, {"dde", "request"}, {"dde", "poke", "writepublic"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const auto r = RunCtl(m_home.Path(), args);
+        ExpectCtlFailure(r, told);
+        EXPECT_NE(r.err.find(m_home.Path()), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 1);
+    }
+    Reap(holder, SIGKILL);
+    // Once it has ended, nothing runs there any more.
+    ExpectCtlFailure(RunCtl(m_home.Path(), {"stop"}), "Kalvora が動いていません");
+}
+
+TEST_F(CtlStopTest, OurOwnLockHolderIsNotMistakenForAnotherUser)
+{
+    const pid_t holder = HoldTheLockAs(m_home.Path(), ::geteuid(), ::getegid());
+    ExpectCtlFailure(RunCtl(m_home.Path(), {"stop"}), "Kalvora が動いていません");
+    Reap(holder, SIGKILL);
 }

@@ -170,3 +170,23 @@ TEST(SingleInstance, FolderWithoutWriteRightsIsAnError)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(SingleInstance, TheHolderIsFoundWithoutTakingTheLockOrMakingItsFile)
+{
+    TempFolder home;
+    EXPECT_FALSE(SingleInstance::FindHolder(home.Path()));
+    EXPECT_FALSE(kalvora::test::Exists(home / "Kalvora.lock"));
+
+    const Child child = ClaimInChild(home.Path(), true);
+    ASSERT_EQ(child.code, static_cast<int>(InstanceRole::First));
+    const auto holder = SingleInstance::FindHolder(home.Path());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->pid, child.pid);
+    EXPECT_TRUE(holder->ours);
+    EXPECT_EQ(holder->uid, ::geteuid());
+    EXPECT_FALSE(holder->userName.empty());
+    // Only looked at: the recorder keeps its lock.
+    EXPECT_EQ(RoleCode(SingleInstance::Claim(home.Path())), static_cast<int>(InstanceRole::Second));
+    Reap(child.pid, SIGKILL);
+    EXPECT_FALSE(SingleInstance::FindHolder(home.Path()));
+}

@@ -17,6 +17,12 @@ std::unexpected<Error> LastError()
     return std::unexpected(ErrnoError(errno));
 }
 
+// Only regular files hold our records: a FIFO or a device could block a read or never end.
+std::unexpected<Error> NotRegular()
+{
+    return Fail(EINVAL, "通常のファイルではありません (FIFO やデバイスは開きません)。");
+}
+
 // Writes all of `data`, at `offset` or, without one, at the file position; retries short
 // writes and interruptions.
 Status WriteFully(int fd, std::string_view data, std::optional<std::uint64_t> offset)
@@ -114,7 +120,9 @@ class PosixFileSystem final : public FileSystem {
 public:
     Result<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override
     {
-        int flags = O_CLOEXEC;
+        // O_NONBLOCK: a FIFO without a writer would otherwise hold the open for ever. It changes
+        // nothing for a regular file, the only kind let through below.
+        int flags = O_CLOEXEC | O_NONBLOCK;
         switch (mode) {
         case OpenMode::Read: flags |= O_RDONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
@@ -124,19 +132,20 @@ public:
         // The umask decides who else may read and write, as for any program's files.
         const int fd = ::open(path.c_str(), flags, 0666);
         if (fd < 0)
-            return LastError();
-        if ((flags & O_CREAT) != 0)
-            FitShared(fd, path);
+            return errno == ENXIO ? NotRegular() : LastError(); // a FIFO opened for writing
         struct stat st {};
         if (fstat(fd, &st) != 0) {
             const int error = errno;
             ::close(fd);
             return std::unexpected(ErrnoError(error));
         }
-        if (S_ISDIR(st.st_mode)) {
+        // Checked on the descriptor itself, before the first read or write.
+        if (!S_ISREG(st.st_mode)) {
             ::close(fd);
-            return std::unexpected(ErrnoError(EISDIR));
+            return S_ISDIR(st.st_mode) ? std::unexpected(ErrnoError(EISDIR)) : NotRegular();
         }
+        if ((flags & O_CREAT) != 0)
+            FitShared(fd, path);
         return std::unique_ptr<File>(new PosixFile(fd, st));
     }
 
