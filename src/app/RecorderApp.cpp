@@ -129,7 +129,7 @@ bool RecorderApp::Start()
     m_tick = std::make_unique<MeasurementTick>(
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
-                     services.freeSpace, services.activeWindow, m_recorder->log});
+                     services.freeSpace, services.activeWindow, m_recorder->log, m_lockState});
     // Restoration mode: only the maintenance window, no tray and no tick until it closes.
     if (m_attended && m_main.RestoreChecked()) {
         m_toolWindows->ShowMaintenanceWindow(

@@ -2,6 +2,7 @@
 
 #include "app/RecorderSound.h"
 #include "forms/ToolWindows.h"
+#include "platform/LockState.h"
 #include "platform/qt/CloseReasons.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
@@ -64,6 +65,7 @@ private:
     Ui& m_asking; // where questions go: the screen, or nobody when there is none
     RecorderSound m_sound{m_ui};
     OpenedSettings m_settings;
+    NoLockState m_lockState;
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;
     std::unique_ptr<CommandMenu> m_menu;
