@@ -9,6 +9,7 @@
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"
 #include "platform/qt/QtLauncher.h"
+#include "platform/qt/SessionLockState.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
 #include "runtime/FailureReports.h"
@@ -126,10 +127,12 @@ bool RecorderApp::Start()
     connect(m_menu.get(), &CommandMenu::EndRequested, this,
             [this] { RequestClose(CloseOrigin::Menu); });
 
+    m_lockState = std::make_unique<SessionLockState>(services.clock, QDBusConnection::systemBus(),
+                                                     QDBusConnection::sessionBus());
     m_tick = std::make_unique<MeasurementTick>(
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
-                     services.freeSpace, services.activeWindow, m_recorder->log, m_lockState});
+                     services.freeSpace, services.activeWindow, m_recorder->log, *m_lockState});
     // Restoration mode: only the maintenance window, no tray and no tick until it closes.
     if (m_attended && m_main.RestoreChecked()) {
         m_toolWindows->ShowMaintenanceWindow(

@@ -2,7 +2,6 @@
 
 #include "app/RecorderSound.h"
 #include "forms/ToolWindows.h"
-#include "platform/LockState.h"
 #include "platform/qt/CloseReasons.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
@@ -65,7 +64,7 @@ private:
     Ui& m_asking; // where questions go: the screen, or nobody when there is none
     RecorderSound m_sound{m_ui};
     OpenedSettings m_settings;
-    NoLockState m_lockState;
+    std::unique_ptr<LockStateSource> m_lockState; // outlives the tick that asks it
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;
     std::unique_ptr<CommandMenu> m_menu;

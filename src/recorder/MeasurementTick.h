@@ -18,7 +18,6 @@ class ErrorLog;
 class FreeSpaceSource;
 class Launcher;
 class Locations;
-class LockStateSource;
 class RecordFile;
 class RegistryRecords;
 class SettingsStore;
