@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"
+#include "platform/qt/KWinActiveWindow.h"
 #include "platform/qt/QtLauncher.h"
 #include "platform/qt/SessionLockState.h"
 #include "recorder/PrepareStart.h"
@@ -41,6 +42,17 @@ int SplashMs()
     if (*end != '\0' || ms < 0)
         return MainForm::kSplashMs;
     return static_cast<int>(std::min(ms, 60000L));
+}
+
+// Under Plasma on Wayland X sees only the X programs; KWin tells us of every window.
+ActiveWindowSource& ChooseActiveWindow(std::unique_ptr<KWinActiveWindow>& kwin)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && KWinActiveWindow::KWinPresent(bus)) {
+        kwin = std::make_unique<KWinActiveWindow>(bus);
+        return *kwin;
+    }
+    return DesktopActiveWindow();
 }
 
 } // namespace
@@ -86,9 +98,10 @@ bool RecorderApp::Start()
         return false;
     }
     m_settings = std::move(*settings);
-    const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
-                                    m_asking,          SystemUserName(), m_sound.Player(),
-                                    DesktopLauncher(), RootFreeSpace(),  DesktopActiveWindow()};
+    const RecorderServices services{
+        SystemClock(),     PosixFiles(),     *m_settings.store,
+        m_asking,          SystemUserName(), m_sound.Player(),
+        DesktopLauncher(), RootFreeSpace(),  ChooseActiveWindow(m_kwinWindow)};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     RunState& state = m_recorder->state;
 
