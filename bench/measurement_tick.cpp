@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"
+#include "platform/LockState.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserName.h"
 #include "recorder/MeasurementTick.h"
@@ -107,9 +108,10 @@ void CountedSecond(benchmark::State& bench, bool groupMember)
         (void)recorder->users.SaveUser(recorder->state.CurrentUser);
     }
     StartMeasurement(*recorder, *host, false);
+    NoLockState unlocked;
     MeasurementTick tick(
         recorder->state, recorder->locations, recorder->registry, recorder->records,
-        TickServices{clock, ui, **store, quiet, quiet, quiet, quiet, recorder->log});
+        TickServices{clock, ui, **store, quiet, quiet, quiet, quiet, recorder->log, unlocked});
     for (auto _ : bench) {
         clock.Advance(1000); // every event is a new wall-clock second: all of it counts
         benchmark::DoNotOptimize(tick.OnTimer());

@@ -18,7 +18,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic desktop-file-utils libglib2.0-bin
   xvfb xauth icewm openbox xdotool x11-utils imagemagick
-  dbus-daemon at-spi2-core
+  dbus dbus-daemon at-spi2-core python3-dbusmock
   qt6-multimedia-dev libfluidsynth-dev libcdio-dev libcdio-paranoia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good timgm6mb-soundfont
   pulseaudio pulseaudio-utils sox

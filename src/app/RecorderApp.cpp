@@ -8,7 +8,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserName.h"
 #include "platform/qt/ActiveWindowTitle.h"
+#include "platform/qt/KWinActiveWindow.h"
 #include "platform/qt/QtLauncher.h"
+#include "platform/qt/SessionLockState.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
 #include "runtime/FailureReports.h"
@@ -40,6 +42,17 @@ int SplashMs()
     if (*end != '\0' || ms < 0)
         return MainForm::kSplashMs;
     return static_cast<int>(std::min(ms, 60000L));
+}
+
+// Under Plasma on Wayland X sees only the X programs; KWin tells us of every window.
+ActiveWindowSource& ChooseActiveWindow(std::unique_ptr<KWinActiveWindow>& kwin)
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && KWinActiveWindow::KWinPresent(bus)) {
+        kwin = std::make_unique<KWinActiveWindow>(bus);
+        return *kwin;
+    }
+    return DesktopActiveWindow();
 }
 
 } // namespace
@@ -85,9 +98,10 @@ bool RecorderApp::Start()
         return false;
     }
     m_settings = std::move(*settings);
-    const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
-                                    m_asking,          SystemUserName(), m_sound.Player(),
-                                    DesktopLauncher(), RootFreeSpace(),  DesktopActiveWindow()};
+    const RecorderServices services{
+        SystemClock(),     PosixFiles(),     *m_settings.store,
+        m_asking,          SystemUserName(), m_sound.Player(),
+        DesktopLauncher(), RootFreeSpace(),  ChooseActiveWindow(m_kwinWindow)};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     RunState& state = m_recorder->state;
 
@@ -126,10 +140,12 @@ bool RecorderApp::Start()
     connect(m_menu.get(), &CommandMenu::EndRequested, this,
             [this] { RequestClose(CloseOrigin::Menu); });
 
+    m_lockState = std::make_unique<SessionLockState>(services.clock, QDBusConnection::systemBus(),
+                                                     QDBusConnection::sessionBus());
     m_tick = std::make_unique<MeasurementTick>(
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
-                     services.freeSpace, services.activeWindow, m_recorder->log});
+                     services.freeSpace, services.activeWindow, m_recorder->log, *m_lockState});
     // Restoration mode: only the maintenance window, no tray and no tick until it closes.
     if (m_attended && m_main.RestoreChecked()) {
         m_toolWindows->ShowMaintenanceWindow(

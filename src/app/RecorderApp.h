@@ -24,6 +24,7 @@
 
 namespace kalvora {
 
+class KWinActiveWindow;
 class SingleInstance;
 
 // The composition root of the recorder: real services, the shared windows, the stores, the
@@ -56,6 +57,7 @@ private:
 
     std::string m_programFolder;
     const SingleInstance& m_instance;
+    std::unique_ptr<KWinActiveWindow> m_kwinWindow; // outlives the recorder that reads it
     std::unique_ptr<Recorder> m_recorder;
     WindowCoordinator m_windows;
     QtUi m_ui;
@@ -64,6 +66,7 @@ private:
     Ui& m_asking; // where questions go: the screen, or nobody when there is none
     RecorderSound m_sound{m_ui};
     OpenedSettings m_settings;
+    std::unique_ptr<LockStateSource> m_lockState; // outlives the tick that asks it
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;
     std::unique_ptr<CommandMenu> m_menu;

@@ -92,7 +92,7 @@ const std::string& MeasurementTick::OnTimer()
     m_inTick = true;
 
     m_state.Ticks.Save.Second = now.Second;
-    Count(t - m_state.Ticks.SecondInTime);
+    Count(t - m_state.Ticks.SecondInTime - LockedSeconds(m_state.Ticks.SecondInTime, t));
     SetLastDate(m_state.CurrentSystem.Last, now, 1);
     SetLastDate(m_state.CurrentUnitSystem.Last, now, 1);
     if (now.Minute != m_state.Ticks.Save.Minute)
@@ -124,6 +124,50 @@ void MeasurementTick::Count(std::int32_t d)
     lost = std::max(lost, AddClamped(m_state.CurrentUnitDay.Hour[hour], d));
     if (lost > 0)
         ReportOverflow(lost);
+}
+
+// The locked part of the tick seconds [from, to), when the option asks for it. The changes are
+// followed either way, so an option switched on during a lock counts from that lock.
+std::int32_t MeasurementTick::LockedSeconds(std::int32_t from, std::int32_t to)
+{
+    const bool pause = m_state.CurrentSystem.PauseWhileLocked;
+    if (pause && !m_lockUnknownTold && !m_services.lockState.Known()) {
+        m_lockUnknownTold = true;
+        m_services.ui.ShowMessage();
+        m_services.ui.ShowMessage(
+            "画面のロック状態を知らせるサービスが見つからないため、ロック中も計測します。");
+    }
+    to = std::max(from, to);
+    std::int32_t locked = 0;
+    std::int32_t since = from;
+    for (const LockChange& change : m_services.lockState.TakeChanges()) {
+        const std::int32_t at = std::clamp(change.tickSecond, from, to);
+        if (change.locked == m_locked)
+            continue;
+        if (m_locked)
+            locked += at - since;
+        else
+            since = at;
+        m_locked = change.locked;
+        if (pause)
+            TellLockChange(change);
+    }
+    if (m_locked)
+        locked += to - since;
+    return pause ? locked : 0;
+}
+
+void MeasurementTick::TellLockChange(const LockChange& change)
+{
+    Ui& ui = m_services.ui;
+    ui.ShowMessage();
+    if (change.locked)
+        ui.ShowMessage("画面がロックされました。ロック中は計測しません。");
+    else if (change.cause == LockChange::Cause::Lost)
+        ui.ShowMessage("画面のロック状態を知らせるサービスとの接続が切れました。ロックは解除された"
+                       "ものとして計測を再開します。");
+    else
+        ui.ShowMessage("画面のロックが解除されました。計測を再開します。");
 }
 
 void MeasurementTick::ReportOverflow(std::int64_t lost)

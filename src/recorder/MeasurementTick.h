@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "events/TimeEvents.h"
+#include "platform/LockState.h"
 #include "runtime/RunState.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct TickServices {
     FreeSpaceSource& freeSpace;
     ActiveWindowSource& activeWindow;
     ErrorLog& log;
+    LockStateSource& lockState;
 };
 
 // The timer of the recorder: it wakes once a second, just after the wall clock's second
@@ -42,6 +44,9 @@ struct TickServices {
 // run is kept in the run-time state); the counters stay in memory and are written whole again
 // every second, so nothing measured is lost while the program runs. Day records closed by a
 // day change while writing fails are kept until they are written.
+//
+// With PauseWhileLocked the seconds the session spent locked are left out of every counter;
+// the caption, the time events and the start and end accounting go on as before.
 class MeasurementTick {
 public:
     MeasurementTick(RunState& state, const Locations& locations, RegistryRecords& registry,
@@ -71,6 +76,8 @@ private:
     };
 
     void Count(std::int32_t d);
+    std::int32_t LockedSeconds(std::int32_t from, std::int32_t to);
+    void TellLockChange(const LockChange& change);
     void MinuteChange(const ClockMark& now, std::int32_t t, std::int32_t elapsed);
     void DayChange(const ClockMark& now);
     void CheckFreeSpace();
@@ -90,6 +97,8 @@ private:
 
     bool m_inTick = false;
     bool m_overflowReported = false;
+    bool m_locked = false;
+    bool m_lockUnknownTold = false;
     std::vector<PendingDay> m_pendingDays;
     std::optional<std::int32_t> m_captionElapsed;
     std::string m_captionFormat;

@@ -148,6 +148,7 @@ SetupChoices ChoicesOf(const SystemRecord& record)
     choices.fileBackup = record.FileBackup;
     choices.checkFreeSpace = record.CheckFreeSpace;
     choices.timer = record.Timer;
+    choices.lockPause = record.PauseWhileLocked;
     choices.msg = record.MSG;
     choices.msgAi = record.MSGAI;
     return choices;
@@ -164,6 +165,7 @@ SystemRecord AppliedSetup(const SystemRecord& current, const SystemRecord& worki
     record.MSG = choices.msg;
     record.MSGAI = choices.msgAi;
     record.Timer = choices.timer;
+    record.PauseWhileLocked = choices.lockPause;
     record.CheckFreeSpace = choices.checkFreeSpace;
     record.ShowSysInfo = choices.showSysInfo;
     record.FileBackup = choices.fileBackup;

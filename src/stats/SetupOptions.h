@@ -82,6 +82,7 @@ struct SetupChoices {
     bool fileBackup = false;
     bool checkFreeSpace = false;
     bool timer = false;
+    bool lockPause = false;
     bool msg = false;
     bool msgAi = false;
 };

@@ -163,6 +163,7 @@ Status WriteSystemIni(FileSystem& fs, const std::string& programFolder, const Sy
     w.Value("CloseMSGTime", record.CloseMSGTime);
     w.Text("InfoFormat", record.InfoFormat);
     w.Value("NextPertyTime", record.NextPertyTime);
+    w.Bool("PauseWhileLocked", record.PauseWhileLocked);
     return w.Save();
 }
 
@@ -199,6 +200,7 @@ Result<SystemRecord> ReadSystemIni(FileSystem& fs, const std::string& programFol
     s.CloseMSGTime = static_cast<float>(r.Int("CloseMSGTime", 4));
     s.InfoFormat = r.Text("InfoFormat", kDefaultInfoFormat);
     s.NextPertyTime = r.Int("NextPertyTime", kFirstMilestoneHours);
+    s.PauseWhileLocked = r.Bool("PauseWhileLocked", false);
     return r.Finish(std::move(s));
 }
 

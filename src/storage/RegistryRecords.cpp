@@ -205,6 +205,7 @@ template <typename Record, typename Visitor> void VisitSystem(Visitor& v, Record
     v.Field("CloseMSGTime", r.CloseMSGTime);
     v.Field("InfoFormat", r.InfoFormat);
     v.Field("NextPertyTime", r.NextPertyTime);
+    v.Field("PauseWhileLocked", r.PauseWhileLocked);
 }
 
 template <typename Record, typename Visitor> void VisitUnitSystem(Visitor& v, Record& r)
@@ -214,7 +215,7 @@ template <typename Record, typename Visitor> void VisitUnitSystem(Visitor& v, Re
 }
 
 constexpr std::size_t kPublicSystemKeys = 6;
-constexpr std::size_t kSystemKeys = 34;
+constexpr std::size_t kSystemKeys = 35;
 constexpr std::size_t kUnitSystemKeys = 16;
 
 // One query for the whole section; the same result as one lookup per key with its default.

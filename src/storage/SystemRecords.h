@@ -47,6 +47,8 @@ struct SystemRecord {
     float CloseMSGTime = 4.0F;
     std::string InfoFormat = kDefaultInfoFormat;
     std::int32_t NextPertyTime = 50;
+    // Not in the older program, which passes over a key it does not know: off unless asked.
+    bool PauseWhileLocked = false;
 
     friend bool operator==(const SystemRecord&, const SystemRecord&) = default;
 };

@@ -148,11 +148,11 @@ TEST_F(CtlRegTest, ListsARecordWrittenByTheProgram)
     const CommandResult list = Reg({"list", "Personal\\taro\\System"});
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(list.out.starts_with("IsAllRight=False\nStartYear=0\n")) << list.out;
-    EXPECT_NE(
-        list.out.find("\nCloseMSGTime=2.5\nInfoFormat=\\Hou：#Min：#Sec 経過\nNextPertyTime=50\n"),
-        std::string::npos)
+    EXPECT_NE(list.out.find("\nCloseMSGTime=2.5\nInfoFormat=\\Hou：#Min：#Sec "
+                            "経過\nNextPertyTime=50\nPauseWhileLocked=False\n"),
+              std::string::npos)
         << list.out;
-    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 34);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 35);
 }
 
 // The recorder saves its totals every second: a value set or deleted beside it would be

@@ -239,7 +239,7 @@ TEST_F(Measurement, ElapsedEventsUseTheCaptionTimeAtTheMinuteChange)
         ASSERT_TRUE(w.store->SaveValue("Personal\\taro\\TimeMSG", "経過/毎日/01:30", "一時間半"));
         MeasurementTick tick(w.state(), w.rec().locations, w.rec().registry, w.rec().records,
                              TickServices{w.clock, w.ui, *w.store, w.sound, w.launcher, w.freeSpace,
-                                          w.activeWindow, w.rec().log});
+                                          w.activeWindow, w.rec().log, w.lockState});
         w.clock.AdvanceMs(1000);
         tick.OnTimer();
         const bool shown = std::find(w.ui.messages.begin(), w.ui.messages.end(), "一時間半") !=
@@ -283,6 +283,93 @@ TEST_F(Measurement, TheActiveWindowTitleIsKeptAsCodePage932HoldsIt)
     world.activeWindow.title = "メモ — 😀";
     Run(1);
     EXPECT_EQ(world.state().CurrentSystem.ActivedApplication, "メモ ― ?");
+}
+
+constexpr const char* kLockedLine = "画面がロックされました。ロック中は計測しません。";
+constexpr const char* kUnlockedLine = "画面のロックが解除されました。計測を再開します。";
+constexpr const char* kLostLine = "画面のロック状態を知らせるサービスとの接続が切れました。"
+                                  "ロックは解除されたものとして計測を再開します。";
+
+// A lock of 10 s across an hour change, 10 s measured on either side.
+TEST(MeasurementWhileLocked, LockedSecondsAreLeftOutOnlyWhenAsked)
+{
+    struct Case {
+        bool pause;
+        LockChange::Cause unlock;
+        std::int32_t hour9, hour10;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {false, LockChange::Cause::Signal, 20, 10, {}},
+        {true, LockChange::Cause::Signal, 10, 10, {kLockedLine, kUnlockedLine}},
+        {true, LockChange::Cause::Lost, 10, 10, {kLockedLine, kLostLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pause << " " << static_cast<int>(c.unlock));
+        RecorderWorld w("taro", {2024, 5, 25, 9, 59, 40});
+        std::unique_ptr<MeasurementTick> tick;
+        StartMeasuring(w, tick);
+        w.state().CurrentSystem.PauseWhileLocked = c.pause;
+        const RunState& s = w.state();
+        const std::int32_t time = s.CurrentSystem.Time;
+        const std::int32_t publicTime = s.CurrentPublicSystem.Time;
+        const std::size_t shown = w.ui.messages.size();
+
+        RunTimer(w, *tick, 10);
+        w.lockState.Set(true, TickSecond(w.clock));
+        RunTimer(w, *tick, 10);
+        w.lockState.Set(false, TickSecond(w.clock), c.unlock);
+        RunTimer(w, *tick, 10);
+
+        EXPECT_EQ(s.CurrentDay.Hour[9], c.hour9);
+        EXPECT_EQ(s.CurrentDay.Hour[10], c.hour10);
+        EXPECT_EQ(s.CurrentSystem.Time - time, c.hour9 + c.hour10);
+        EXPECT_EQ(s.CurrentPublicSystem.Time - publicTime, c.hour9 + c.hour10);
+        EXPECT_EQ(s.CurrentDay.Time, c.hour9 + c.hour10);
+        const auto days = ReadDayRecords(w.PersonalFile());
+        ASSERT_EQ(days.size(), 1U);
+        EXPECT_EQ(days[0].Hour[9], c.hour9);
+        EXPECT_EQ(w.rec().registry.ReadSystem().value().Time, s.CurrentSystem.Time);
+        std::vector<std::string> lines(w.ui.messages.begin() + static_cast<long>(shown),
+                                       w.ui.messages.end());
+        std::erase(lines, "");
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(tick->OnTimer(), "0：00：30 経過") << "the caption runs on through a lock";
+    }
+}
+
+// A tick that stood still (a stopped timer, a nested loop) learns of a lock and its end at
+// once: only the seconds between them are left out.
+TEST(MeasurementWhileLocked, ALockWithinOneLongStepIsLeftOutExactly)
+{
+    RecorderWorld w;
+    std::unique_ptr<MeasurementTick> tick;
+    StartMeasuring(w, tick);
+    w.state().CurrentSystem.PauseWhileLocked = true;
+    RunTimer(w, *tick, 1);
+    const std::int32_t time = w.state().CurrentSystem.Time;
+    const std::int32_t t = TickSecond(w.clock);
+    w.lockState.Set(true, t + 5);
+    w.lockState.Set(false, t + 15);
+    w.clock.Advance(30);
+    tick->OnTimer();
+    EXPECT_EQ(w.state().CurrentSystem.Time - time, 20);
+}
+
+TEST(MeasurementWhileLocked, NoSourceOfTheLockStateIsToldOnceWhenAsked)
+{
+    for (const bool pause : {false, true}) {
+        RecorderWorld w;
+        std::unique_ptr<MeasurementTick> tick;
+        StartMeasuring(w, tick);
+        w.state().CurrentSystem.PauseWhileLocked = pause;
+        w.lockState.known = false;
+        RunTimer(w, *tick, 3);
+        const auto told = std::count(
+            w.ui.messages.begin(), w.ui.messages.end(),
+            "画面のロック状態を知らせるサービスが見つからないため、ロック中も計測します。");
+        EXPECT_EQ(told, pause ? 1 : 0);
+        EXPECT_EQ(w.state().CurrentDay.Time, 3);
+    }
 }
 
 TEST_F(Measurement, LowFreeSpaceIsToldEveryFifthMinute)

@@ -147,6 +147,7 @@ TEST(AppliedSetup, CopiesTheEditedOptionsOnly)
 
     SetupChoices choices;
     choices.msg = true;
+    choices.lockPause = true;
     choices.closeMsg = false;
     choices.closeTenths = 25;
     choices.infoFormat = "  #Hou時間  ";
@@ -160,6 +161,7 @@ TEST(AppliedSetup, CopiesTheEditedOptionsOnly)
     expected.MSG = true;
     expected.MSGAI = false;
     expected.Timer = false;
+    expected.PauseWhileLocked = true;
     expected.CheckFreeSpace = false;
     expected.ShowSysInfo = false;
     expected.FileBackup = false;

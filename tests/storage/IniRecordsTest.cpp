@@ -37,6 +37,7 @@ SystemRecord SampleSystem()
     s.ShowSysInfo = false;
     s.CloseMSGTime = 2.5F;
     s.NextPertyTime = 100;
+    s.PauseWhileLocked = true;
     return s;
 }
 
@@ -68,7 +69,8 @@ TEST_F(IniRecordsTest, SystemRecordKeysInOrderWithIniFormsAndBack)
                                    "ShowSysInfo=0\r\nFileBackup=-1\r\nCloseMSG=-1\r\n"
                                    "CloseMSGTime=2.5\r\n"
                                    "InfoFormat=\\Hou：#Min：#Sec 経過\r\n"
-                                   "NextPertyTime=100\r\n");
+                                   "NextPertyTime=100\r\n"
+                                   "PauseWhileLocked=-1\r\n");
     EXPECT_EQ(ReadBytes(home / "System.ini"), want);
 
     SystemRecord expected = SampleSystem();

@@ -56,6 +56,7 @@ const std::vector<std::string> kSystemKeys = {
     "CloseMSGTime",
     "InfoFormat",
     "NextPertyTime",
+    "PauseWhileLocked",
 };
 const std::vector<std::string> kUnitKeys = {
     "StartYear", "StartMonth",    "StartDay",    "StartHour", "StartMinute", "StartSecond",
@@ -93,6 +94,7 @@ SystemRecord SampleSystem()
     r.CloseMSGTime = 2.5F;
     r.InfoFormat = "#Hou時間 #Min分";
     r.NextPertyTime = 0;
+    r.PauseWhileLocked = true;
     return r;
 }
 
@@ -166,7 +168,7 @@ TEST_F(RegistryRecordsTest, EachWriteIsOneSaveOfEveryKeyInFieldOrder)
         EXPECT_EQ(counting.Operations() - before, 1);
         EXPECT_EQ(Keys(c.section), c.keys);
     }
-    EXPECT_EQ(kSystemKeys.size(), 34U);
+    EXPECT_EQ(kSystemKeys.size(), 35U);
     EXPECT_EQ(kUnitKeys.size(), 16U);
     EXPECT_EQ(kPublicKeys.size(), 6U);
 }
@@ -184,6 +186,7 @@ TEST_F(RegistryRecordsTest, TextForms)
         {"CloseMSGTime", "2.5"},
         {"ActivedApplication", "無題 - メモ帳 = 100%"},
         {"NextPertyTime", "0"},
+        {"PauseWhileLocked", "True"},
     };
     for (const auto& [key, text] : cases)
         EXPECT_EQ(Value(s, key), text) << key;
@@ -227,6 +230,7 @@ TEST_F(RegistryRecordsTest, AbsentKeysReadAsTheirDefaults)
     EXPECT_EQ(system.NextPertyTime, 50);
     EXPECT_FALSE(system.IsAllRight);
     EXPECT_FALSE(system.Timer);
+    EXPECT_FALSE(system.PauseWhileLocked);
     EXPECT_TRUE(system.Completed);
     EXPECT_EQ(system.InfoFormat, "\\Hou：#Min：#Sec 経過");
     EXPECT_EQ(system.Start, ClockMark{});

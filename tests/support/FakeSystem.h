@@ -4,11 +4,13 @@
 #include "platform/ActiveWindow.h"
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"
+#include "platform/LockState.h"
 #include "platform/UserName.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvora::test {
@@ -39,6 +41,26 @@ public:
     }
 
     std::string title; // empty: no window, or none that can be known
+    int calls = 0;
+};
+
+// Lock changes as a test sets them, each stamped with the tick second it gives.
+class FakeLockState final : public LockStateSource {
+public:
+    void Set(bool locked, std::int32_t tickSecond,
+             LockChange::Cause cause = LockChange::Cause::Signal)
+    {
+        pending.push_back({locked, tickSecond, cause});
+    }
+    std::vector<LockChange> TakeChanges() override
+    {
+        ++calls;
+        return std::exchange(pending, {});
+    }
+    bool Known() const override { return known; }
+
+    std::vector<LockChange> pending;
+    bool known = true;
     int calls = 0;
 };
 

@@ -36,7 +36,7 @@ void StartMeasuring(RecorderWorld& world, std::unique_ptr<MeasurementTick>& tick
     tick = std::make_unique<MeasurementTick>(
         world.state(), world.rec().locations, world.rec().registry, world.rec().records,
         TickServices{world.clock, world.ui, *world.store, world.sound, world.launcher,
-                     world.freeSpace, world.activeWindow, world.rec().log});
+                     world.freeSpace, world.activeWindow, world.rec().log, world.lockState});
 }
 
 std::string RunTimer(RecorderWorld& world, MeasurementTick& tick, int seconds)

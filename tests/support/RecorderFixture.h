@@ -67,6 +67,7 @@ struct RecorderWorld {
     RecordingLauncher launcher;
     FakeFreeSpace freeSpace;
     FakeActiveWindow activeWindow;
+    FakeLockState lockState;
     RecordingHost host;
     FaultyFileSystem files;
     std::unique_ptr<SqliteSettingsStore> sqlite;

@@ -93,6 +93,7 @@ void SetupDialog::Load()
     m_ui->chkBackup->setChecked(choices.fileBackup);
     m_ui->chkFreeSpace->setChecked(choices.checkFreeSpace);
     m_ui->chkTimer->setChecked(choices.timer);
+    m_ui->chkLockPause->setChecked(choices.lockPause);
     m_ui->chkMSG->setChecked(choices.msg);
     m_ui->chkAI->setChecked(choices.msgAi);
     m_ui->HScr->setValue(choices.closeTenths);
@@ -159,6 +160,7 @@ SetupChoices SetupDialog::Choices() const
     choices.fileBackup = m_ui->chkBackup->isChecked();
     choices.checkFreeSpace = m_ui->chkFreeSpace->isChecked();
     choices.timer = m_ui->chkTimer->isChecked();
+    choices.lockPause = m_ui->chkLockPause->isChecked();
     choices.msg = m_ui->chkMSG->isChecked();
     choices.msgAi = m_ui->chkAI->isChecked();
     return choices;

@@ -139,6 +139,10 @@ TEST_F(SetupDialogTest, OkStoresTheOptionsAndAFailedSaveKeepsTheDialogOpen)
     auto dialog = Open();
     Find<QCheckBox>(*dialog, "chkMSG")->setChecked(true);
     Type(*Find<QLineEdit>(*dialog, "teOverLapTime"), QStringLiteral("12"));
+    auto* lockPause = Find<QCheckBox>(*dialog, "chkLockPause");
+    EXPECT_FALSE(lockPause->isChecked()) << "off unless asked for";
+    EXPECT_EQ(lockPause->text(), QStringLiteral("画面のロック中は計測しない"));
+    QTest::mouseClick(lockPause, Qt::LeftButton);
 
     store.FailAfter(0);
     Find<QPushButton>(*dialog, "comEnter")->click();
@@ -152,6 +156,7 @@ TEST_F(SetupDialogTest, OkStoresTheOptionsAndAFailedSaveKeepsTheDialogOpen)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(current.OverLapTime, 12);
     EXPECT_TRUE(current.MSG);
+    EXPECT_TRUE(current.PauseWhileLocked);
     EXPECT_EQ(current.Time, 777);
     const auto stored = registry.ReadSystem();
     ASSERT_TRUE(stored);
