@@ -126,6 +126,17 @@ void MciSession::HelperDied()
     ReportOnce(MciError::Driver);
 }
 
+void MciSession::HelperNotice(const std::string& line)
+{
+    const auto failed = ParseFailNotice(line);
+    if (!failed || !m_report)
+        return;
+    // Every time: each play of the file is news to the user who hears nothing.
+    m_report(failed->code == MciError::NoAudioOutput
+                 ? MciErrorText(failed->code)
+                 : "サウンドファイル「" + failed->path + "」を再生できません。");
+}
+
 void MciSession::PlayOnce(const std::string& path)
 {
     (void)Ask("ONCE " + EncodeField(path), nullptr);

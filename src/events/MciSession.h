@@ -30,6 +30,8 @@ public:
 
     // The helper ended on its own: its devices are gone, and the user hears of it once.
     void HelperDied();
+    // A notice line of the helper: a file that cannot be played is told to the user.
+    void HelperNotice(const std::string& line);
 
     // Whether an alias is open (aliases compare without regard to case).
     bool IsOpen(const std::string& alias) const;
