@@ -55,6 +55,7 @@ private:
     // One request to the helper; a failed link is reported once and closes every alias.
     std::uint32_t Ask(const std::string& line, std::string* text, int timeoutMs = kAnswerMs);
     void ReportOnce(std::uint32_t code);
+    void TellUnplayable(const std::string& path);
 
     SoundLink& m_link;
     std::function<void(const std::string&)> m_report;

@@ -168,6 +168,7 @@ TEST_F(RealSound, AFileThatIsNoSoundIsToldAsSuchAndTheHelperKeepsAnswering)
         {"noise.wav", noise, "Wave 001 "},
         {"header only.wav", Wave(1).substr(0, 30), "Wave 001 "},
         {"text.wav", "not a sound\n", "Wave 000 "},
+        {"noise.mid", noise, "MIDI 000 "},
     };
     MakePlayer();
     for (const Case& c : cases) {
@@ -176,12 +177,16 @@ TEST_F(RealSound, AFileThatIsNoSoundIsToldAsSuchAndTheHelperKeepsAnswering)
         WriteBytes(folder / c.name, c.bytes);
         PlayEventSound(*player, c.event + (folder / c.name));
         const std::string told = "サウンドファイル「" + (folder / c.name) + "」を再生できません。";
-        for (int i = 0; i < 150 && (reports.empty() || player->TimerEnabled(MciSoundPlayer::kWave));
-             ++i)
+        const auto busy = [&] {
+            return player->TimerEnabled(MciSoundPlayer::kWave) ||
+                   player->TimerEnabled(MciSoundPlayer::kMidi);
+        };
+        for (int i = 0; i < 150 && (reports.empty() || busy()); ++i)
             QTest::qWait(20);
         QTest::qWait(200);
-        EXPECT_FALSE(player->TimerEnabled(MciSoundPlayer::kWave));
+        EXPECT_FALSE(busy());
         EXPECT_FALSE(session.IsOpen("wave"));
+        EXPECT_FALSE(session.IsOpen("midi"));
         EXPECT_EQ(reports, std::vector<std::string>{told});
     }
     // The same helper still plays a sound file.
