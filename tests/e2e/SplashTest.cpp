@@ -54,7 +54,8 @@ TEST(StartQuestion, AnEndOfTheSessionAnswersTheOpenFolderQuestionNo)
     PrivateSession desktop;
     if (!desktop.HasDisplay() || !HaveTools({"xwininfo"}))
         GTEST_SKIP() << "needs Xvfb and xwininfo";
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    constexpr int kCtlStop = 0; // `kalvoctl stop`, which sends SIGTERM and waits for the end
+    for (const int signal : {SIGTERM, SIGHUP, kCtlStop}) {
         SCOPED_TRACE(signal);
         TempFolder home;
         for (const auto& [key, value] :
@@ -71,7 +72,15 @@ TEST(StartQuestion, AnEndOfTheSessionAnswersTheOpenFolderQuestionNo)
         }
         ASSERT_TRUE(asked) << kalvo.Journal();
 
-        EXPECT_EQ(kalvo.Stop(signal, 3), 0) << kalvo.Journal();
+        if (signal == kCtlStop) {
+            // Its own runtime folder, where the recorder's command socket is.
+            const CommandResult stopped =
+                RunCommand(KALVORACTL_PATH, {"--home", home.Path(), "stop"}, desktop.Env());
+            EXPECT_EQ(stopped.status, 0) << stopped.err;
+            EXPECT_EQ(kalvo.WaitExit(3), 0) << kalvo.Journal();
+        } else {
+            EXPECT_EQ(kalvo.Stop(signal, 3), 0) << kalvo.Journal();
+        }
         EXPECT_EQ(RegGet(home.Path(), "PublicSystem", "Path"), "/srv/elsewhere/");
         EXPECT_NE(RegGet(home.Path(), "PublicSystem", "StartingTimes"), "1") << "nothing counted";
     }
