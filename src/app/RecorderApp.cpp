@@ -79,6 +79,8 @@ RecorderApp::RecorderApp(std::string programFolder, const SingleInstance& instan
         if (m_starting) {
             m_closePending = true;
             m_main.EndSplash();
+            // A start-up question open now is answered いいえ, which ends the start.
+            m_ui.EndAsking();
             return;
         }
         RequestClose(CloseOrigin::Session);

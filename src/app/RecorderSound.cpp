@@ -6,7 +6,9 @@
 namespace kalvora {
 
 RecorderSound::RecorderSound(Ui& ui)
-    : m_ui(ui), m_link(SoundHelperLink::DefaultProgram(), [this] { m_session.HelperDied(); }),
+    : m_ui(ui), m_link(
+                    SoundHelperLink::DefaultProgram(), [this] { m_session.HelperDied(); },
+                    [this](const std::string& line) { m_session.HelperNotice(line); }),
       m_session(m_link, [this](const std::string& text) { m_ui.ShowMessage(text); }),
       m_timers([this](int timer) { m_player.Elapse(timer); }),
       m_player(

@@ -126,6 +126,24 @@ void MciSession::HelperDied()
     ReportOnce(MciError::Driver);
 }
 
+void MciSession::HelperNotice(const std::string& line)
+{
+    const auto failed = ParseFailNotice(line);
+    if (!failed || !m_report)
+        return;
+    if (failed->code == MciError::NoAudioOutput)
+        m_report(MciErrorText(failed->code));
+    else
+        TellUnplayable(failed->path);
+}
+
+void MciSession::TellUnplayable(const std::string& path)
+{
+    // Every time: each play of the file is news to the user who hears nothing.
+    if (m_report)
+        m_report("サウンドファイル「" + path + "」を再生できません。");
+}
+
 void MciSession::PlayOnce(const std::string& path)
 {
     (void)Ask("ONCE " + EncodeField(path), nullptr);
@@ -213,6 +231,8 @@ std::uint32_t MciSession::Open(const std::vector<std::string>& words, std::strin
         return MciError::DuplicateAlias;
     const std::uint32_t code =
         Ask("OPEN " + EncodeField(Lower(alias)) + " " + type + " " + EncodeField(element), nullptr);
+    if (code == MciError::InvalidFile)
+        TellUnplayable(element); // known at once, as for a MIDI file
     if (code != MciError::None)
         return code;
     const int id = m_nextId++;

@@ -30,6 +30,8 @@ public:
 
     // The helper ended on its own: its devices are gone, and the user hears of it once.
     void HelperDied();
+    // A notice line of the helper: a file that cannot be played is told to the user.
+    void HelperNotice(const std::string& line);
 
     // Whether an alias is open (aliases compare without regard to case).
     bool IsOpen(const std::string& alias) const;
@@ -53,6 +55,7 @@ private:
     // One request to the helper; a failed link is reported once and closes every alias.
     std::uint32_t Ask(const std::string& line, std::string* text, int timeoutMs = kAnswerMs);
     void ReportOnce(std::uint32_t code);
+    void TellUnplayable(const std::string& path);
 
     SoundLink& m_link;
     std::function<void(const std::string&)> m_report;

@@ -115,6 +115,22 @@ std::uint32_t ParseSoundAnswer(std::string_view answer, std::string* text)
     return SoundCode::Driver;
 }
 
+std::string FormatFailNotice(std::uint32_t code, std::string_view path)
+{
+    return "FAIL " + std::to_string(code) + " " + EncodeField(path);
+}
+
+std::optional<FailNotice> ParseFailNotice(std::string_view line)
+{
+    const std::vector<std::string> f = SplitFields(line);
+    if (f.size() != 3 || f[0] != "FAIL")
+        return std::nullopt;
+    const auto code = LeadingInteger(f[1]);
+    if (code <= 0)
+        return std::nullopt;
+    return FailNotice{static_cast<std::uint32_t>(code), DecodeField(f[2])};
+}
+
 HelperLine ClassifyHelperLine(std::string_view line)
 {
     if (line == "BYE")

@@ -14,6 +14,8 @@ namespace kalvora {
 //   ONCE <path>   (a wave played to its end, not a device)
 // Answers: "OK", "OK <text>" or "ERR <code>" with a multimedia error code. A position or a
 // path that is absent is "-"; a path is percent-encoded so that it stays one field.
+// Notices come between answers, whenever the helper learns something: "FAIL <code> <path>"
+// when an opened or ONCE file turns out to be unplayable.
 std::string EncodeField(std::string_view text);
 
 // The codes the helper answers with: those of the multimedia command-string interface.
@@ -51,6 +53,14 @@ std::string FormatSoundAnswer(std::uint32_t code, std::string_view text = {});
 // The code of an answer and its text (for "OK <text>"); anything that is no answer is a driver
 // error, as is an error without a code.
 std::uint32_t ParseSoundAnswer(std::string_view answer, std::string* text);
+
+// "FAIL <code> <path>", and what a line of that form says; nullopt for any other line.
+struct FailNotice {
+    std::uint32_t code = 0;
+    std::string path;
+};
+std::string FormatFailNotice(std::uint32_t code, std::string_view path);
+std::optional<FailNotice> ParseFailNotice(std::string_view line);
 
 // A line from the helper to the recorder: the answer to a request, the helper's goodbye, or a
 // notice ("END …") that is no answer.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace kalvora {
 
@@ -20,19 +21,51 @@ std::string DailyStamp(const ClockMark& date)
     return buffer;
 }
 
+namespace {
+
+// A copy of the damaged file made earlier with exactly its bytes; empty when there is none.
+std::string SameDamageKept(FileSystem& fs, const std::string& path, std::uint64_t size)
+{
+    const std::string folder = FolderOf(path);
+    auto names = fs.List(folder, NameOf(path) + ".damaged-*");
+    if (!names || names->empty())
+        return {};
+    std::optional<std::string> bytes;
+    for (const std::string& name : *names) {
+        const std::string copy = folder + name;
+        if (fs.FileSize(copy).value_or(std::nullopt) != size)
+            continue;
+        if (!bytes) {
+            auto read = fs.ReadAll(path);
+            if (!read)
+                return {};
+            bytes = std::move(*read);
+        }
+        if (auto other = fs.ReadAll(copy); other && *other == *bytes)
+            return copy;
+    }
+    return {};
+}
+
+} // namespace
+
 bool KeepDamagedFile(Recorder& recorder, const std::string& path, std::size_t recordLength)
 {
     FileSystem& fs = recorder.services.fs;
     const auto size = fs.FileSize(path);
     if (!size || !*size || **size % recordLength == 0)
         return false;
-    const std::string aside = DamagedName(fs, path, recorder.services.clock.Now());
+    // The same damage found again (the file was not written since) keeps the copy it has.
+    std::string aside = SameDamageKept(fs, path, **size);
+    const bool kept = !aside.empty();
+    if (!kept)
+        aside = DamagedName(fs, path, recorder.services.clock.Now());
     // What the last record lacks, not what of it is there.
     const std::uint64_t missing = recordLength - **size % recordLength;
     const std::string what = "「" + path + "」は " + std::to_string(**size) + " バイトで、" +
                              std::to_string(recordLength) + " バイトの記録の末尾 " +
                              std::to_string(missing) + " バイトが欠けています。";
-    if (auto copied = fs.Copy(path, aside); !copied) {
+    if (auto copied = kept ? Status{} : fs.Copy(path, aside); !copied) {
         ReportStoreFailure(recorder, what + "元のファイルを残せません。", copied.error());
         return true;
     }

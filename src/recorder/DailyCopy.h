@@ -17,8 +17,8 @@ std::string DailyStamp(const ClockMark& date);
 void CheckRecordFile(Recorder& recorder);
 
 // A fixed-record file whose length is not a whole number of records loses its partial tail to
-// the next append. Keeps a copy of it beside the file and tells the user; false when the file
-// is whole or missing.
+// the next write. Keeps a copy of it beside the file (one per distinct damage) and tells the
+// user; false when the file is whole or missing.
 bool KeepDamagedFile(Recorder& recorder, const std::string& path, std::size_t recordLength);
 
 } // namespace kalvora

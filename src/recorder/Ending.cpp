@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TickSecond.h"
 #include "platform/UserName.h"
+#include "recorder/HeldCounters.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
 #include "runtime/Ui.h"
@@ -109,14 +110,20 @@ void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRand
     host.RemoveTrayIcon();
 
     const ClockMark now = recorder.services.clock.Now();
-    ++s.CurrentPublicSystem.EndingTimes;
+    HeldCounters counts;
+    HeldCounters unitCounts;
+    counts.CountOne(s.CurrentPublicSystem.EndingTimes, "PublicSystem.EndingTimes");
     s.CurrentPublicSystem.Completed = true;
-    ++s.CurrentSystem.EndingTimes;
+    counts.CountOne(s.CurrentSystem.EndingTimes, "CurrentSystem.EndingTimes");
     s.CurrentSystem.Last = now;
     s.CurrentSystem.Completed = true;
-    ++s.CurrentUnitSystem.EndingTimes;
+    unitCounts.CountOne(s.CurrentUnitSystem.EndingTimes, "CurrentUnitSystem.EndingTimes");
     s.CurrentUnitSystem.Last = now;
     s.CurrentUnitSystem.Completed = true;
+
+    counts.Log(recorder.log, "EndMeasurement");
+    if (!s.IsPersonal())
+        unitCounts.Log(recorder.log, "EndMeasurement");
 
     // All three records end together, or the next start finds none of them ended.
     if (auto w = recorder.registry.WriteCounted(s.CurrentPublicSystem, s.CurrentSystem,

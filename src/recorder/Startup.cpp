@@ -6,6 +6,7 @@
 #include "platform/TickSecond.h"
 #include "platform/UserName.h"
 #include "recorder/DailyCopy.h"
+#include "recorder/HeldCounters.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
 #include "runtime/Ui.h"
@@ -175,11 +176,15 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
                            "｣だと思われます。以後、ご注意ください。");
     }
 
-    ++s.CurrentPublicSystem.StartingTimes;
+    // A count at its limit stays there: wrapping would turn it negative and spread into every
+    // sum made from it.
+    HeldCounters counts;
+    HeldCounters unitCounts;
+    counts.CountOne(s.CurrentPublicSystem.StartingTimes, "PublicSystem.StartingTimes");
     s.CurrentPublicSystem.Completed = false;
-    ++system.StartingTimes;
+    counts.CountOne(system.StartingTimes, "CurrentSystem.StartingTimes");
     system.Completed = false;
-    ++s.CurrentUnitSystem.StartingTimes;
+    unitCounts.CountOne(s.CurrentUnitSystem.StartingTimes, "CurrentUnitSystem.StartingTimes");
     s.CurrentUnitSystem.Completed = false;
 
     if (system.MSG) {
@@ -202,10 +207,14 @@ void StartMeasurement(Recorder& recorder, MeasurementHost& host, bool countersTa
         if (system.MSGCount <= 49)
             ++system.MSGCount;
     }
-    ++s.CurrentDay.Times;
+    counts.CountOne(s.CurrentDay.Times, "CurrentDay.Times");
 
     s.CurrentUnitDay = TodaysRecord(recorder, now, MeasureKind::CurrentUnit, unitUnread).record;
-    ++s.CurrentUnitDay.Times;
+    unitCounts.CountOne(s.CurrentUnitDay.Times, "CurrentUnitDay.Times");
+    // A personal user's unit records are the personal ones again and are not written back.
+    counts.Log(recorder.log, "StartMeasurement");
+    if (!s.IsPersonal())
+        unitCounts.Log(recorder.log, "StartMeasurement");
 
     // A record that could not be read is not written over with a blank one: the tick reads it
     // again before its first write and adds to it.

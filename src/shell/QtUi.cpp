@@ -165,11 +165,26 @@ bool QtUi::WaitMessageClosed(int timeoutMs)
 
 void QtUi::RunModal(QDialog& dialog)
 {
+    if (m_askingEnded)
+        return; // never shown, so it answers as Esc does
     if (m_modalHook) {
         // Runs inside the dialog's own event loop, once it is up.
         QTimer::singleShot(0, &dialog, [hook = m_modalHook, &dialog] { hook(dialog); });
     }
+    m_openModals.emplace_back(&dialog);
     dialog.exec();
+    std::erase_if(m_openModals,
+                  [&dialog](const QPointer<QDialog>& d) { return d.isNull() || d == &dialog; });
+}
+
+void QtUi::EndAsking()
+{
+    m_askingEnded = true;
+    // A copy: rejecting ends the dialog's loop only once control returns to it.
+    const std::vector<QPointer<QDialog>> open = m_openModals;
+    for (const QPointer<QDialog>& dialog : open)
+        if (dialog)
+            dialog->reject();
 }
 
 int QtUi::MessageBox(const std::string& owner, const std::string& text, int style,

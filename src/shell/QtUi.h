@@ -58,6 +58,10 @@ public:
 
     void SetModalHook(ModalHook hook) { m_modalHook = std::move(hook); }
 
+    // The session is ending and nobody can wait for an answer: the open message and input boxes
+    // close as Esc closes them, and every later one answers so at once without showing.
+    void EndAsking();
+
     // The open message window, null when there is none.
     MessageWindow* Messages() const { return m_message; }
     // Keeps the event loop running until the message window is gone, at most timeoutMs when it
@@ -81,6 +85,8 @@ private:
     SystemSource m_system;
     JournalSink m_journal;
     ModalHook m_modalHook;
+    std::vector<QPointer<QDialog>> m_openModals;
+    bool m_askingEnded = false;
 
     QPointer<MessageWindow> m_message;
     ProgressStages m_progress;

@@ -143,6 +143,22 @@ RecordResult<std::int32_t> RecordFile::TrySaveDayRecord(const DayRecord& record,
     auto n = CheckedRecordNumber(RecordOperation::Write, target, number);
     if (!n)
         return std::unexpected(std::move(n.error()));
+    // A torn last record is dropped by the first write that does not already cover it, so the
+    // file is whole again; rewritten whole, a crash leaves either the torn file or the mended one.
+    if (fileSize % kDayRecordSize != 0 && *n <= count) {
+        auto whole = file->Read(1, static_cast<std::size_t>(count));
+        Forget(id);
+        if (!whole)
+            return std::unexpected(std::move(whole.error()));
+        std::string bytes = std::move(*whole);
+        bytes.resize(static_cast<std::size_t>(count) * kDayRecordSize);
+        bytes.replace(static_cast<std::size_t>(*n - 1) * kDayRecordSize, kDayRecordSize,
+                      PackDayRecord(record));
+        if (auto replaced = m_fs.ReplaceAll(target, bytes); !replaced)
+            return std::unexpected(
+                RecordFailure{RecordOperation::Write, target, *n, std::move(replaced.error())});
+        return *n;
+    }
     if (auto written = file->Write(*n, PackDayRecord(record)); !written) {
         Forget(id);
         return std::unexpected(std::move(written.error()));

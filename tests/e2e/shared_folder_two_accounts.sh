@@ -93,7 +93,7 @@ start_as() {
     local user=$1
     run=$((run + 1))
     (
-        umask 022
+        umask 077
         cd "$work/home-$user" || exit 1
         exec env -i PATH=/usr/bin:/bin HOME="$work/home-$user" XDG_RUNTIME_DIR="$work/run-$user" USER="$user" LOGNAME="$user" \
             KALVORA_HOME="$shared/" LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=Asia/Tokyo \

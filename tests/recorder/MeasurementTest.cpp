@@ -1,8 +1,10 @@
 #include "platform/TickSecond.h"
 #include "recorder/DailyCopy.h"
+#include "recorder/Ending.h"
 #include "recorder/MeasurementTick.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
+#include "support/Draws.h"
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 
@@ -517,4 +519,88 @@ TEST_F(Measurement, CountersSaturateInsteadOfWrapping)
             return m.find("記録できる上限") != std::string::npos;
         });
     EXPECT_EQ(overflowLines, 1);
+}
+
+TEST_F(Measurement, StartAndEndCountsStopAtTheirLimitWithALineInTheLog)
+{
+    Start();
+    Run(2);
+    SystemRecord& system = world.state().CurrentSystem;
+    system.StartingTimes = 32767;
+    system.EndingTimes = 32767;
+    ASSERT_TRUE(world.rec().registry.WriteSystem(system));
+    world.Restart();
+    auto days = ReadDayRecords(world.PersonalFile());
+    ASSERT_EQ(days.size(), 1U);
+    days[0].Times = 32767;
+    WriteBytes(world.PersonalFile(), PackDayRecords(days));
+
+    Start();
+    EXPECT_EQ(world.state().CurrentSystem.StartingTimes, 32767);
+    EXPECT_EQ(world.rec().registry.ReadSystem()->StartingTimes, 32767);
+    EXPECT_EQ(world.state().CurrentPublicSystem.StartingTimes, 2) << "a count with room goes on";
+    EXPECT_EQ(ReadDayRecords(world.PersonalFile()).at(0).Times, 32767);
+    EndMeasurement(world.rec(), world.host, Draws({0.5F}, AfterLastDraw::Repeat));
+    EXPECT_EQ(world.rec().registry.ReadSystem()->EndingTimes, 32767);
+
+    const std::string log = ReadBytes(world.home / "LogFile.log");
+    for (const char* line : {"StartMeasurement: CurrentSystem.StartingTimes は上限の 32767 "
+                             "に達しているため増やしませんでした\r\n",
+                             "StartMeasurement: CurrentDay.Times は上限の 32767 "
+                             "に達しているため増やしませんでした\r\n",
+                             "EndMeasurement: CurrentSystem.EndingTimes は上限の 32767 "
+                             "に達しているため増やしませんでした\r\n"})
+        EXPECT_NE(log.find(Cp932(line)), std::string::npos) << line;
+    EXPECT_EQ(log.find("PublicSystem."), std::string::npos) << log;
+}
+
+// A file cut short on the day it was written: the start's own write mends it, and a damage
+// found again keeps the copy it already has.
+TEST_F(Measurement, ATornRecordFileIsMendedAtTheFirstWriteAndCopiedOncePerDamage)
+{
+    Start();
+    Run(3);
+    world.Restart();
+    const std::string whole = ReadBytes(world.PersonalFile());
+    ASSERT_EQ(whole.size(), 78U);
+    const std::string torn = whole + std::string(22, '\x07');
+    const auto copies = [&] {
+        auto listed = world.files.List(world.home / "Personal/taro/", "Kalvo.KVD.damaged-*");
+        return listed ? listed->size() : 0U;
+    };
+    const auto told = [&] {
+        return std::count_if(
+            world.ui.messages.begin(), world.ui.messages.end(), [](const std::string& m) {
+                return m.find("欠けた記録は次の書き込みで上書きします") != std::string::npos;
+            });
+    };
+
+    struct Case {
+        std::string bytes;
+        std::size_t copies;
+        const char* why;
+    } cases[] = {
+        {torn, 1, "the first damage is copied"},
+        {torn, 1, "the same damaged bytes again keep the copy there is"},
+        {whole + std::string(40, '\x09'), 2, "another damage gets its own copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteBytes(world.PersonalFile(), c.bytes);
+        world.ui.messages.clear();
+        Start();
+        EXPECT_EQ(told(), 1);
+        EXPECT_EQ(copies(), c.copies);
+        EXPECT_EQ(ReadBytes(world.PersonalFile()).size(), 78U) << "mended by the start's write";
+        Run(2);
+        const auto days = ReadDayRecords(world.PersonalFile());
+        ASSERT_EQ(days.size(), 1U);
+        EXPECT_EQ(ReadBytes(world.PersonalFile()).size(), 78U);
+        world.Restart();
+        world.ui.messages.clear();
+        Start();
+        EXPECT_EQ(told(), 0) << "a mended file is not damaged";
+        EXPECT_EQ(copies(), c.copies);
+        world.Restart();
+    }
 }

@@ -115,7 +115,8 @@ protected:
     PrivateSoundServer server;
     TempFolder folder;
     std::vector<std::string> reports;
-    SoundHelperLink link{QStringLiteral(KALVO_SOUND_PATH), [this] { reports.push_back("died"); }};
+    SoundHelperLink link{QStringLiteral(KALVO_SOUND_PATH), [this] { reports.push_back("died"); },
+                         [this](const std::string& line) { session.HelperNotice(line); }};
     MciSession session{link, [this](const std::string& text) { reports.push_back(text); }};
     std::unique_ptr<MciSoundPlayer> player;
     QtTimerService timers{[this](int timer) { player->Elapse(timer); }};
@@ -149,6 +150,50 @@ TEST_F(RealSound, AnUnlimitedWavePlaysToItsEnd)
     const SoundSpan span = PlayedSpan(0.1);
     EXPECT_GT(span.soundingSeconds, 1.2);
     EXPECT_LT(span.soundingSeconds, 1.8);
+    EXPECT_TRUE(reports.empty());
+}
+
+// Files that are no sound: the helper answers in time at every step, so the user hears that
+// the file cannot be played and never that the helper does not answer.
+TEST_F(RealSound, AFileThatIsNoSoundIsToldAsSuchAndTheHelperKeepsAnswering)
+{
+    std::string noise;
+    for (int i = 0; i < 5000; ++i)
+        noise += static_cast<char>((i * 7919 + 13) % 251);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* event;
+    } cases[] = {
+        {"noise.wav", noise, "Wave 001 "},
+        {"header only.wav", Wave(1).substr(0, 30), "Wave 001 "},
+        {"text.wav", "not a sound\n", "Wave 000 "},
+        {"noise.mid", noise, "MIDI 000 "},
+    };
+    MakePlayer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        WriteBytes(folder / c.name, c.bytes);
+        PlayEventSound(*player, c.event + (folder / c.name));
+        const std::string told = "サウンドファイル「" + (folder / c.name) + "」を再生できません。";
+        const auto busy = [&] {
+            return player->TimerEnabled(MciSoundPlayer::kWave) ||
+                   player->TimerEnabled(MciSoundPlayer::kMidi);
+        };
+        for (int i = 0; i < 150 && (reports.empty() || busy()); ++i)
+            QTest::qWait(20);
+        QTest::qWait(200);
+        EXPECT_FALSE(busy());
+        EXPECT_FALSE(session.IsOpen("wave"));
+        EXPECT_FALSE(session.IsOpen("midi"));
+        EXPECT_EQ(reports, std::vector<std::string>{told});
+    }
+    // The same helper still plays a sound file.
+    reports.clear();
+    WriteBytes(folder / "tone.wav", Wave(1));
+    PlayEventSound(*player, "Wave 000 " + (folder / "tone.wav"));
+    EXPECT_GT(PlayedSpan(0.1).soundingSeconds, 0.7);
     EXPECT_TRUE(reports.empty());
 }
 

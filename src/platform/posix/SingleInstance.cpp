@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/FileSystem.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -110,6 +112,9 @@ Result<SingleInstance> SingleInstance::Claim(const std::string& programFolder)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return std::unexpected(ErrnoError(errno));
+    // Every member of a shared folder opens the lock, whatever umask made it; also mends a lock
+    // of ours left private by an older start.
+    ShareWithGroup(path);
 
     int rc = 0;
     do {

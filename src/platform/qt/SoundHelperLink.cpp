@@ -5,12 +5,38 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace kalvora {
 
-SoundHelperLink::SoundHelperLink(QString program, std::function<void()> died, QObject* parent)
-    : QObject(parent), m_program(std::move(program)), m_died(std::move(died))
+SoundHelperLink::SoundHelperLink(QString program, std::function<void()> died,
+                                 std::function<void(const std::string&)> notice, QObject* parent)
+    : QObject(parent), m_program(std::move(program)), m_died(std::move(died)),
+      m_notice(std::move(notice))
 {
+}
+
+void SoundHelperLink::PassOn(const std::string& notice)
+{
+    // Queued: the receiver may well send a request of its own.
+    if (m_notice)
+        QTimer::singleShot(0, this, [this, notice] { m_notice(notice); });
+}
+
+void SoundHelperLink::ReadBetweenRequests()
+{
+    if (m_inRequest || !m_process)
+        return; // the request reads its own answer and what came before it
+    m_pending += m_process->readAllStandardOutput();
+    for (auto end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+        const std::string line = m_pending.left(end).toStdString();
+        m_pending.remove(0, end + 1);
+        switch (ClassifyHelperLine(line)) {
+        case HelperLine::Notice: PassOn(line); break;
+        case HelperLine::Bye: m_leaving = true; break;
+        case HelperLine::Answer: break; // late, to a request that gave up on it
+        }
+    }
 }
 
 SoundHelperLink::~SoundHelperLink()
@@ -57,6 +83,10 @@ Status SoundHelperLink::Start(int timeoutMs)
             m_died();
         m_leaving = true;
     });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        if (process == m_process)
+            ReadBetweenRequests();
+    });
     m_process->start(m_program, {});
     if (!m_process->waitForStarted(timeoutMs)) {
         m_process->deleteLater();
@@ -90,6 +120,17 @@ Result<std::string> SoundHelperLink::ReadLine(qint64 deadline)
 
 Result<std::string> SoundHelperLink::Request(const std::string& line, int timeoutMs)
 {
+    m_inRequest = true;
+    auto answer = RequestOnce(line, timeoutMs);
+    m_inRequest = false;
+    // A notice read together with the answer gets no signal of its own.
+    if (m_pending.contains('\n'))
+        QTimer::singleShot(0, this, [this] { ReadBetweenRequests(); });
+    return answer;
+}
+
+Result<std::string> SoundHelperLink::RequestOnce(const std::string& line, int timeoutMs)
+{
     const qint64 deadline = QDeadlineTimer::current().deadline() + timeoutMs;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!m_process || m_process->state() == QProcess::NotRunning) {
@@ -119,7 +160,7 @@ Result<std::string> SoundHelperLink::Request(const std::string& line, int timeou
             }
             if (kind == HelperLine::Answer)
                 return answer;
-            // A notice ("END …"): not the answer.
+            PassOn(*answer); // a notice: not the answer
         }
         if (m_process) {
             m_process->disconnect(this);

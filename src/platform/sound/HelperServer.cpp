@@ -83,6 +83,7 @@ std::string HelperServer::Handle(const std::string& line)
     const std::vector<std::string>& a = request->args;
     if (request->verb == SoundVerb::Once) {
         auto* wave = new WaveDevice(this);
+        TellFailure(*wave, alias);
         const auto code = wave->Open(alias);
         if (code == 0 && wave->Play("milliseconds", "", "") == 0) {
             m_once.push_back(wave);
@@ -111,6 +112,7 @@ std::string HelperServer::Handle(const std::string& line)
         if (type == "waveaudio") {
             auto* wave = new WaveDevice;
             connect(wave, &WaveDevice::Ended, this, &HelperServer::CheckIdle);
+            TellFailure(*wave, path);
             device.reset(wave);
         } else if (type == "sequencer") {
             auto* midi = new MidiDevice;
@@ -153,6 +155,14 @@ std::string HelperServer::Handle(const std::string& line)
     case SoundVerb::Other: break;
     }
     return FormatSoundAnswer(SoundCode::UnrecognizedCommand);
+}
+
+void HelperServer::TellFailure(WaveDevice& wave, const std::string& path)
+{
+    // Told when it is known, not in an answer: finding out can take longer than any request
+    // may wait.
+    connect(&wave, &WaveDevice::Failed, this,
+            [path](std::uint32_t code) { WriteLine(FormatFailNotice(code, path)); });
 }
 
 void HelperServer::CheckIdle()

@@ -34,6 +34,7 @@ private:
     void ReadInput();
     void CheckIdle();
     SoundDevice* Find(const std::string& alias);
+    void TellFailure(WaveDevice& wave, const std::string& path);
 
     QSocketNotifier m_input;
     QTimer m_linger;

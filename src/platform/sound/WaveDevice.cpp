@@ -36,8 +36,24 @@ WaveDevice::WaveDevice(QObject* parent) : QObject(parent)
 
 WaveDevice::~WaveDevice()
 {
-    if (m_player)
+    // A player that failed is not stopped: GStreamer then waits a second for a state change
+    // that never comes, and the helper could answer nothing meanwhile.
+    if (m_player && !m_error)
         m_player->stop();
+}
+
+void WaveDevice::Fail(std::uint32_t code)
+{
+    // A file that is no sound gives a resource error first and then InvalidMedia: the file is
+    // what is wrong, whatever came first.
+    const bool first = m_error == 0;
+    if (first || code == SoundCode::InvalidFile)
+        m_error = code;
+    m_watchdog.stop();
+    if (!first)
+        return;
+    emit Failed(m_error);
+    emit Ended();
 }
 
 std::uint32_t WaveDevice::Open(const std::string& path)
@@ -51,9 +67,7 @@ std::uint32_t WaveDevice::Open(const std::string& path)
     m_output = new QAudioOutput(this);
     m_player->setAudioOutput(m_output);
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        m_error = error == QMediaPlayer::ResourceError ? SoundCode::Driver : SoundCode::InvalidFile;
-        m_watchdog.stop();
-        emit Ended();
+        Fail(error == QMediaPlayer::ResourceError ? SoundCode::Driver : SoundCode::InvalidFile);
     });
     connect(
         m_player, &QMediaPlayer::mediaStatusChanged, this,
@@ -63,9 +77,9 @@ std::uint32_t WaveDevice::Open(const std::string& path)
                 m_player->setPosition(m_pendingSeek);
                 m_pendingSeek = -1;
             }
-            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-                if (status == QMediaPlayer::InvalidMedia)
-                    m_error = SoundCode::InvalidFile;
+            if (status == QMediaPlayer::InvalidMedia) {
+                Fail(SoundCode::InvalidFile);
+            } else if (status == QMediaPlayer::EndOfMedia) {
                 m_watchdog.stop();
                 emit Ended();
             }
@@ -128,25 +142,32 @@ void WaveDevice::Watch()
 
 std::uint32_t WaveDevice::Stop()
 {
-    m_player->stop();
     m_watchdog.stop();
+    if (!m_error) // nothing plays, and stopping a failed player blocks
+        m_player->stop();
     return 0;
 }
 
 std::uint32_t WaveDevice::Pause()
 {
+    if (m_error)
+        return m_error;
     m_player->pause();
     return 0;
 }
 
 std::uint32_t WaveDevice::Resume()
 {
+    if (m_error)
+        return m_error;
     m_player->play();
     return 0;
 }
 
 std::uint32_t WaveDevice::Seek(const std::string& position)
 {
+    if (m_error)
+        return m_error;
     if (position == "start")
         m_player->setPosition(0);
     else if (position == "end")

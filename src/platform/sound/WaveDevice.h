@@ -33,9 +33,12 @@ public:
 
 signals:
     void Ended();
+    // Once, when the file turns out to be unplayable (or the output fails) after Open.
+    void Failed(std::uint32_t code);
 
 private:
     void Watch();
+    void Fail(std::uint32_t code);
 
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
