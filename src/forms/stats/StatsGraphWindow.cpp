@@ -1,5 +1,6 @@
 #include "forms/stats/StatsGraphWindow.h"
 
+#include "forms/stats/ValueLabel.h"
 #include "platform/Clock.h"
 #include "runtime/RunState.h"
 #include "runtime/Ui.h"
@@ -200,7 +201,7 @@ void StatsGraphWindow::Fill(QComboBox* box, const std::vector<std::string>& item
 
 void StatsGraphWindow::SetNumber(QLabel* label, std::int64_t value)
 {
-    label->setText(QString::number(value));
+    ShowValue(*label, QString::number(value));
 }
 
 void StatsGraphWindow::SetCaption(const QString& period)

@@ -6,6 +6,7 @@
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
+#include "support/qt/ScreenReader.h"
 
 #include <QDir>
 #include <QLabel>
@@ -92,6 +93,40 @@ TEST_F(StatsWindowsTest, TheDayWindowOpensOnTheLastDateAndDrawsWhatTheReportDraw
     EXPECT_EQ(world.ui.calls.size(), callsBefore);
     EXPECT_TRUE(window.BlinkPhase());
     window.close();
+}
+
+// A screen reader hears each value with its caption, and the live values as they change.
+TEST_F(StatsWindowsTest, AScreenReaderHearsTheCaptionsAndTheValues)
+{
+    DayGraphWindow day(Services());
+    day.Load();
+    const auto name = [](QWidget& window, const char* label) {
+        return test::ReaderName(*window.findChild<QLabel*>(QString::fromLatin1(label)));
+    };
+    EXPECT_EQ(name(day, "lDataTime"), QStringLiteral("累計 (秒)：600"));
+    EXPECT_EQ(name(day, "lDataTimes"), QStringLiteral("起動 (回)：2"));
+    EXPECT_EQ(name(day, "lHourTime"), QStringLiteral("時間の累計 (秒)：500"));
+    EXPECT_EQ(name(day, "lPersent"), QStringLiteral("占有率 (％)：83.33"));
+    world.state().CurrentDay.Hour[9] = 800;
+    world.state().CurrentDay.Time = 900;
+    day.RefreshTick();
+    EXPECT_EQ(name(day, "lDataTime"), QStringLiteral("累計 (秒)：900"));
+    EXPECT_EQ(name(day, "lHourTime"), QStringLiteral("時間の累計 (秒)：800"));
+    EXPECT_EQ(name(day, "lPersent"), QStringLiteral("占有率 (％)：88.89"));
+    day.close();
+
+    MonthGraphWindow month(Services());
+    month.Load();
+    EXPECT_EQ(name(month, "lDays"), QStringLiteral("記録のある日数：2"));
+    EXPECT_EQ(name(month, "lDayTime"), QStringLiteral("日の累計 (秒)：900"));
+    EXPECT_EQ(name(month, "lPersent"), QStringLiteral("占有率 (％)：14.29"));
+    month.close();
+
+    YearGraphWindow year(Services());
+    year.Load();
+    EXPECT_EQ(name(year, "lMonthTime"), QStringLiteral("月の累計 (秒)：6300"));
+    EXPECT_EQ(name(year, "lMonthTimes"), QStringLiteral("月の起動 (回)：4"));
+    year.close();
 }
 
 TEST_F(StatsWindowsTest, PastMidnightTheDayWindowShowsTheRecordOfTheFile)
