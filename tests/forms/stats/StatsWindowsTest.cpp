@@ -8,6 +8,7 @@
 #include "support/RecorderFixture.h"
 #include "support/qt/ScreenReader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,7 +152,13 @@ TEST_F(StatsWindowsTest, TheLinkedBoxesClampAndTheClosingStoresTheMaximum)
     auto* max = Find<QLineEdit>(*window, "teGraphMax");
     auto* percent = Find<QLineEdit>(*window, "teGraphPersent");
     auto* scroll = Find<QScrollBar>(*window, "HScroll");
-    percent->setText(QStringLiteral("200"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    percent->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), percent);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("200"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(percent->text(), QStringLiteral("150.00"));
     EXPECT_EQ(max->text(), QStringLiteral("5400"));
     EXPECT_EQ(scroll->value(), 15000);
@@ -167,6 +174,40 @@ TEST_F(StatsWindowsTest, TheLinkedBoxesClampAndTheClosingStoresTheMaximum)
     EXPECT_EQ(world.state().CurrentSystem.DayGraphMax, 5400);
     EXPECT_FALSE(windows.Flags().Get(WindowFlag::DayGraph));
     delete window;
+}
+
+// Typed as a user types: the focus widget gets the keys, and the box is written as "0.00"
+// only when the edit ends, by Enter or by the focus leaving.
+TEST_F(StatsWindowsTest, ThePercentBoxIsReformattedWhenTheEditIsFinished)
+{
+    struct Case {
+        const char* typed;
+        bool enter; // otherwise Tab takes the focus away
+        const char* finished;
+        int scroll;
+        const char* seconds;
+    };
+    const Case cases[] = {{"75", true, "75.00", 7500, "2700"},
+                          {"200", false, "150.00", 15000, "5400"},
+                          {"0", true, "0.00", 0, "0"}};
+    DayGraphWindow window(Services());
+    window.Load();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* percent = Find<QLineEdit>(window, "teGraphPersent");
+    for (const Case& c : cases) {
+        percent->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), percent) << c.typed;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(percent->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(Find<QScrollBar>(window, "HScroll")->value(), c.scroll) << c.typed;
+        EXPECT_EQ(Find<QLineEdit>(window, "teGraphMax")->text(), QString::fromLatin1(c.seconds));
+        QTest::keyClick(QApplication::focusWidget(), c.enter ? Qt::Key_Return : Qt::Key_Tab);
+        EXPECT_EQ(percent->text(), QString::fromLatin1(c.finished)) << c.typed;
+        EXPECT_EQ(Find<QScrollBar>(window, "HScroll")->value(), c.scroll) << c.typed;
+    }
+    window.close();
 }
 
 TEST_F(StatsWindowsTest, TheMonthAndYearWindowsLayTodayOver)
