@@ -53,7 +53,11 @@ SetupDialog::SetupDialog(SystemRecord& current, const RegistryRecords& registry,
     });
     QRadioButton* graphs[] = {m_ui->opGraph_0, m_ui->opGraph_1, m_ui->opGraph_2};
     for (int k = 0; k < 3; ++k)
-        connect(graphs[k], &QRadioButton::clicked, this, [this, k] { SelectGraph(k); });
+        // The state, not the click: the keyboard and a screen reader's Toggle choose as well.
+        connect(graphs[k], &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on)
+                SelectGraph(k);
+        });
     connect(m_ui->HScroll, &QScrollBar::valueChanged, this, [this](int value) {
         m_graph.Scroll(value);
         ShowGraph();

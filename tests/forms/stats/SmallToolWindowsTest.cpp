@@ -141,6 +141,36 @@ TEST_F(SetupDialogTest, BoxesFollowTheirRules)
     EXPECT_EQ(dialog->Working().OverLapTime, -32768);
 }
 
+// A screen reader's Toggle on a graph button edits that graph's maximum from then on.
+TEST_F(SetupDialogTest, TheGraphButtonsFollowTheirState)
+{
+    current.MonthGraphMax = 43200;
+    current.YearGraphMax = 2678400 * 3 / 2;
+    auto dialog = Open();
+    const struct {
+        const char* button;
+        const char* seconds;
+        const char* percent;
+    } cases[] = {{"opGraph_1", "43200", "50.00"},
+                 {"opGraph_2", "4017600", "150.00"},
+                 {"opGraph_0", "3600", "100.00"}};
+    for (const auto& c : cases) {
+        auto* button = Find<QRadioButton>(*dialog, c.button);
+        ASSERT_TRUE(test::ReaderAction(*button, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(button->isChecked()) << c.button;
+        EXPECT_EQ(Find<QLineEdit>(*dialog, "teTime")->text(), QString::fromLatin1(c.seconds))
+            << c.button;
+        EXPECT_EQ(Find<QLineEdit>(*dialog, "tePersent")->text(), QString::fromLatin1(c.percent))
+            << c.button;
+    }
+    // The maximum typed now is the year's, after a keyboard choice.
+    Find<QRadioButton>(*dialog, "opGraph_2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Type(*Find<QLineEdit>(*dialog, "tePersent"), QStringLiteral("50"));
+    EXPECT_EQ(dialog->Working().YearGraphMax, 1339200);
+    EXPECT_EQ(dialog->Working().DayGraphMax, current.DayGraphMax);
+}
+
 TEST_F(SetupDialogTest, CancelChangesNothing)
 {
     const SystemRecord before = current;
