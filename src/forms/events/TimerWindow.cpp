@@ -164,6 +164,8 @@ TimerWindow::TimerWindow(EventTable table, Ui& ui, OpenWindowFlags& flags, QWidg
     UpdateEnabling();
     m_flags.Set(WindowFlag::Timer, true);
     WindowRegistry::Register(*this);
+    // Centred at the size it shows, not at the size a widget has before its layout ran.
+    adjustSize();
     CenterForm(*this, nullptr, false);
 }
 
