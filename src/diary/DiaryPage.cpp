@@ -70,9 +70,12 @@ int DiaryPage::AddYear(std::int32_t year)
     const auto at = std::ranges::lower_bound(m_years, item);
     if (at != m_years.end() && *at == item)
         return static_cast<int>(at - m_years.begin());
-    const auto index = at - m_years.begin();
+    const auto index = static_cast<int>(at - m_years.begin());
     m_years.insert(at, item);
-    return static_cast<int>(index);
+    // An earlier year goes in before the selected one, which moves down with its item.
+    if (m_yearIndex >= index)
+        ++m_yearIndex;
+    return index;
 }
 
 Status DiaryPage::ChooseYear(int index)

@@ -114,7 +114,7 @@ void ToolWindows::ShowSetup()
         new SetupDialog(m_recorder.state.CurrentSystem, m_recorder.registry, m_ui, m_windows);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_setup = window;
-    window->show();
+    Show(*window);
 }
 
 void ToolWindows::ShowSysInfo()
@@ -151,7 +151,7 @@ void ToolWindows::ShowUserEdit()
     auto* window = new UserEditWindow(r.state, r.users, m_ui, m_windows, &groups);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_userEdit = window;
-    window->show();
+    Show(*window);
 }
 
 template <typename Window> void ToolWindows::ShowStatsWindow()
@@ -258,8 +258,7 @@ void ToolWindows::ShowSysEditWindow()
     Recorder& r = m_recorder;
     auto* window = new SysEditWindow(SysEditServices{r.state, r.services.fs, r.locations, r.records,
                                                      r.registry, r.log, m_ui, m_windows, m_host});
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    Show(*window);
 }
 
 void ToolWindows::ShowTimerWindow()

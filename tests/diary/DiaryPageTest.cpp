@@ -198,6 +198,12 @@ TEST_F(DiaryPageTest, TypingAYear)
     EXPECT_EQ(p.LeaveYear("2026").value(), true);
     EXPECT_EQ(DiaryKey(p.Selected()), "20260517");
     EXPECT_EQ(p.Years().size(), 5u);
+    // An earlier year than the first, left on while the first is selected, is still a change.
+    ASSERT_TRUE(p.ChooseYear(0));
+    EXPECT_EQ(p.LeaveYear("20").value(), true);
+    EXPECT_EQ(p.Years().front(), "0020");
+    EXPECT_EQ(p.YearIndex(), 0);
+    EXPECT_EQ(DiaryKey(p.Selected()), "00200101");
 }
 
 TEST(YearKeys, FourCharactersOutsideTheSelectionStopTyping)

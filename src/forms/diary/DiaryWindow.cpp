@@ -138,7 +138,9 @@ void DiaryWindow::Delete()
 bool DiaryWindow::eventFilter(QObject* watched, QEvent* event)
 {
     QLineEdit* year = m_ui->cmDate_0->lineEdit();
-    if (watched == year && event->type() == QEvent::KeyPress) {
+    // Keys reach the combo box, the focus widget, which hands them to its line edit past any
+    // filter there; a key sent to the line edit itself is judged the same way.
+    if ((watched == m_ui->cmDate_0 || watched == year) && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
             const std::string text = year->text().toStdString();

@@ -6,6 +6,8 @@
 #include "shell/WindowRegistry.h"
 #include "ui_TimerWindow.h"
 
+#include <QButtonGroup>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -32,7 +34,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            // Shortcuts (select all, paste) keep their meaning, whatever text they carry.
+            if (key->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
+                return false;
             if (!typed.isEmpty() && typed.at(0).isPrint() &&
                 !(typed.size() == 1 && typed.at(0).isDigit() && typed.at(0) < QChar(0x80)))
                 return true;
@@ -59,7 +65,14 @@ QFileDialog* MakeFileChooser(QWidget* owner, const QString& title, const std::st
     if (!start.isEmpty()) {
         const QFileInfo info(start);
         dialog->setDirectory(info.absolutePath());
-        dialog->selectFile(info.fileName());
+        // Qt lists a preselected file whatever the filter says, so a start that the first
+        // filter does not take (Registry.db beside the sounds) only gives the folder.
+        const QString& first = list.front();
+        const qsizetype open = first.lastIndexOf(QLatin1Char('('));
+        const QStringList patterns = first.mid(open + 1, first.size() - open - 2)
+                                         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (QDir::match(patterns, info.fileName()))
+            dialog->selectFile(info.fileName());
     }
     return dialog;
 }
@@ -88,26 +101,35 @@ TimerWindow::TimerWindow(EventTable table, Ui& ui, OpenWindowFlags& flags, QWidg
     }
 
     auto* digits = new DigitKeys(this);
-    const std::pair<QLineEdit*, QScrollBar*> pairs[] = {{m_ui->teTime_0, m_ui->sScr_0},
-                                                        {m_ui->teTime_1, m_ui->sScr_1},
-                                                        {m_ui->teTrack_0, m_ui->sTrack_0},
-                                                        {m_ui->teTrack_1, m_ui->sTrack_1},
-                                                        {m_ui->teBeep, m_ui->sBeep}};
-    for (const auto& [box, bar] : pairs) {
+    for (const auto& [box, bar] : NumberBoxes()) {
         box->installEventFilter(digits);
         box->setText(QString::number(bar->value()));
         connect(bar, &QScrollBar::valueChanged, box,
                 [box](int value) { box->setText(QString::number(value)); });
         connect(box, &QLineEdit::textEdited, this, [this, box, bar] { Mirror(*box, *bar); });
+        connect(box, &QLineEdit::editingFinished, this, [box, bar] { Agree(*box, *bar); });
     }
     connect(m_ui->HScr, &QScrollBar::valueChanged, this, [this](int value) {
         m_ui->lTime->setText(QString::number(value) + QStringLiteral("秒間"));
     });
-    connect(m_ui->opMode_0, &QRadioButton::clicked, this, [this] {
+    // Qt's own exclusivity looks at every radio button below the window, so a checked sound
+    // kind would let a screen reader's Toggle uncheck the mode; a group keeps one checked.
+    auto* modes = new QButtonGroup(this);
+    modes->addButton(m_ui->opMode_0);
+    modes->addButton(m_ui->opMode_1);
+    auto* kinds = new QButtonGroup(this);
+    for (QRadioButton* kind : {m_ui->opSound_0, m_ui->opSound_1, m_ui->opSound_2, m_ui->opSound_3})
+        kinds->addButton(kind);
+    // The state, not the click: a keyboard or a screen reader chooses the mode as well.
+    connect(m_ui->opMode_0, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on)
+            return;
         m_ui->sScr_0->setValue(12);
         m_ui->sScr_1->setValue(0);
     });
-    connect(m_ui->opMode_1, &QRadioButton::clicked, this, [this] {
+    connect(m_ui->opMode_1, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on)
+            return;
         m_ui->sScr_0->setValue(0);
         m_ui->sScr_1->setValue(0);
     });
@@ -142,6 +164,8 @@ TimerWindow::TimerWindow(EventTable table, Ui& ui, OpenWindowFlags& flags, QWidg
     UpdateEnabling();
     m_flags.Set(WindowFlag::Timer, true);
     WindowRegistry::Register(*this);
+    // Centred at the size it shows, not at the size a widget has before its layout ran.
+    adjustSize();
     CenterForm(*this, nullptr, false);
 }
 
@@ -156,10 +180,17 @@ void TimerWindow::Mirror(QLineEdit& box, QScrollBar& bar)
     const NumberBoxText rewritten =
         RewriteNumberBox(box.text().toStdString(), bar.minimum(), bar.maximum());
     box.setText(Q(rewritten.text));
-    if (rewritten.scroll) {
-        const QSignalBlocker blocker(&bar);
-        bar.setValue(*rewritten.scroll);
-    }
+    // Below the range (a 0 on the way to another number) the bar takes its minimum, which the
+    // box shows once the edit ends; the bar is what is stored.
+    const QSignalBlocker blocker(&bar);
+    bar.setValue(rewritten.scroll.value_or(bar.minimum()));
+}
+
+void TimerWindow::Agree(QLineEdit& box, const QScrollBar& bar)
+{
+    const QString value = QString::number(bar.value());
+    if (box.text() != value)
+        box.setText(value);
 }
 
 void TimerWindow::UpdateEnabling()
@@ -232,6 +263,15 @@ void TimerWindow::Select(const QString& keyText)
     m_ui->comDel->setEnabled(true);
 }
 
+std::array<std::pair<QLineEdit*, QScrollBar*>, 5> TimerWindow::NumberBoxes() const
+{
+    return {{{m_ui->teTime_0, m_ui->sScr_0},
+             {m_ui->teTime_1, m_ui->sScr_1},
+             {m_ui->teTrack_0, m_ui->sTrack_0},
+             {m_ui->teTrack_1, m_ui->sTrack_1},
+             {m_ui->teBeep, m_ui->sBeep}}};
+}
+
 TimeEvent TimerWindow::Shown() const
 {
     TimeEvent event;
@@ -257,6 +297,12 @@ TimeEvent TimerWindow::Shown() const
 
 void TimerWindow::Add()
 {
+    // An edit still open (追加 pressed without leaving the box) ends here, as it is stored.
+    for (const auto& [box, bar] : NumberBoxes())
+        Agree(*box, *bar);
+    // Play stops at the last track, never before the first: show what is stored.
+    if (m_ui->sTrack_1->value() < m_ui->sTrack_0->value())
+        m_ui->sTrack_1->setValue(m_ui->sTrack_0->value());
     const EventKey key{m_ui->opMode_0->isChecked(), m_ui->cmTime->currentIndex(),
                        m_ui->sScr_0->value(), m_ui->sScr_1->value()};
     const QString text = Q(FormatEventKey(key));

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class fTimer;
@@ -47,6 +49,10 @@ private:
     void UpdateEnabling();
     void ChooseKind();
     void Mirror(QLineEdit& box, QScrollBar& bar);
+    // The box shows its bar's value again.
+    static void Agree(QLineEdit& box, const QScrollBar& bar);
+    // Each number box with its scroll bar.
+    std::array<std::pair<QLineEdit*, QScrollBar*>, 5> NumberBoxes() const;
     TimeEvent Shown() const;
 
     std::unique_ptr<::Ui::fTimer> m_ui;

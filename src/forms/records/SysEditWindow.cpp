@@ -5,6 +5,7 @@
 #include "runtime/Recorder.h"
 #include "runtime/Ui.h"
 #include "shell/WindowCoordinator.h"
+#include "shell/WindowPlacement.h"
 #include "storage/RecordFile.h"
 #include "storage/RegistryRecords.h"
 #include "ui_SysEditWindow.h"
@@ -113,6 +114,8 @@ SysEditWindow::SysEditWindow(const SysEditServices& services, QWidget* parent)
     m_s.windows.ToggleGeneralWindows();
     LoadSystemPage();
     m_s.windows.Flags().Set(WindowFlag::SysEdit, true);
+    adjustSize();
+    CenterForm(*this, nullptr, false);
 }
 
 SysEditWindow::~SysEditWindow() = default;

@@ -1,5 +1,6 @@
 #include "forms/stats/DayGraphWindow.h"
 
+#include "forms/stats/ValueLabel.h"
 #include "platform/Clock.h"
 #include "runtime/RunState.h"
 #include "stats/Aggregation.h"
@@ -87,7 +88,7 @@ std::int16_t DayGraphWindow::ShowHour()
     const DayRecord shown = DayData();
     const std::int16_t seconds = shown.Hour[static_cast<std::size_t>(h)];
     SetNumber(m_ui->lHourTime, seconds);
-    m_ui->lPersent->setText(QString::fromStdString(FormatFixed2(Share(seconds, shown.Time))));
+    ShowValue(*m_ui->lPersent, QString::fromStdString(FormatFixed2(Share(seconds, shown.Time))));
     return seconds;
 }
 

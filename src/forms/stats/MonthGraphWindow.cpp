@@ -1,6 +1,7 @@
 #include "forms/stats/MonthGraphWindow.h"
 
 #include "base/Calendar.h"
+#include "forms/stats/ValueLabel.h"
 #include "platform/Clock.h"
 #include "runtime/RunState.h"
 #include "ui_MonthGraphWindow.h"
@@ -73,8 +74,8 @@ void MonthGraphWindow::DayChosen()
     const StatSlot& slot = m_table.Day(d);
     SetNumber(m_ui->lDayTime, slot.Time);
     SetNumber(m_ui->lDayTimes, slot.Times);
-    m_ui->lPersent->setText(
-        QString::fromStdString(FormatFixed2(Share(slot.Time, MonthTotal(m_table).Time))));
+    ShowValue(*m_ui->lPersent,
+              QString::fromStdString(FormatFixed2(Share(slot.Time, MonthTotal(m_table).Time))));
 }
 
 bool MonthGraphWindow::ShowsCurrentMonth() const

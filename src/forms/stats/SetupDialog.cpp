@@ -1,6 +1,7 @@
 #include "forms/stats/SetupDialog.h"
 
 #include "forms/stats/NumberKeyFilter.h"
+#include "forms/stats/ValueLabel.h"
 #include "runtime/Ui.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/WindowPlacement.h"
@@ -48,11 +49,15 @@ SetupDialog::SetupDialog(SystemRecord& current, const RegistryRecords& registry,
             [this](int value) { Rewrite(*m_ui->teMSG, std::to_string(value)); });
     connect(m_ui->chkCloseMSG, &QCheckBox::toggled, this, &SetupDialog::CloseMsgToggled);
     connect(m_ui->teFormat, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_ui->lFormat->setText(QString::fromStdString(InfoFormatPreview(text.toStdString())));
+        ShowValue(*m_ui->lFormat, QString::fromStdString(InfoFormatPreview(text.toStdString())));
     });
     QRadioButton* graphs[] = {m_ui->opGraph_0, m_ui->opGraph_1, m_ui->opGraph_2};
     for (int k = 0; k < 3; ++k)
-        connect(graphs[k], &QRadioButton::clicked, this, [this, k] { SelectGraph(k); });
+        // The state, not the click: the keyboard and a screen reader's Toggle choose as well.
+        connect(graphs[k], &QRadioButton::toggled, this, [this, k](bool on) {
+            if (on)
+                SelectGraph(k);
+        });
     connect(m_ui->HScroll, &QScrollBar::valueChanged, this, [this](int value) {
         m_graph.Scroll(value);
         ShowGraph();
@@ -101,7 +106,7 @@ void SetupDialog::Load()
     m_ui->chkCloseMSG->setChecked(choices.closeMsg);
     CloseMsgToggled(choices.closeMsg);
     m_ui->teFormat->setText(QString::fromStdString(m_working.InfoFormat));
-    m_ui->lFormat->setText(QString::fromStdString(InfoFormatPreview(m_working.InfoFormat)));
+    ShowValue(*m_ui->lFormat, QString::fromStdString(InfoFormatPreview(m_working.InfoFormat)));
     m_ui->opGraph_0->setChecked(true);
     SelectGraph(0);
 }

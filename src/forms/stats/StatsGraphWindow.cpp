@@ -1,5 +1,6 @@
 #include "forms/stats/StatsGraphWindow.h"
 
+#include "forms/stats/ValueLabel.h"
 #include "platform/Clock.h"
 #include "runtime/RunState.h"
 #include "runtime/Ui.h"
@@ -63,10 +64,13 @@ void StatsGraphWindow::Wire()
         m_link.MaxTextChanged(text.toStdString());
         Sync();
     });
+    // The percent box moves the others as it is typed into, but is written as "0.00" only
+    // once the edit is finished: rewritten on each key, "75" would become "7.00" at the "7".
     connect(m_percent, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_link.PercentTextChanged(text.toStdString());
-        Sync();
+        Sync(false);
     });
+    connect(m_percent, &QLineEdit::editingFinished, this, [this] { Sync(); });
     BuildMenu();
     Present();
 }
@@ -118,7 +122,7 @@ void StatsGraphWindow::SetGraphMax(std::int64_t seconds)
     m_max->setText(QString::number(seconds));
 }
 
-void StatsGraphWindow::Sync()
+void StatsGraphWindow::Sync(bool percentToo)
 {
     const QString max = QString::fromStdString(m_link.MaxText());
     const QString percent = QString::fromStdString(m_link.PercentText());
@@ -126,7 +130,7 @@ void StatsGraphWindow::Sync()
         const QSignalBlocker blocker(m_max);
         m_max->setText(max);
     }
-    if (m_percent->text() != percent) {
+    if (percentToo && m_percent->text() != percent) {
         const QSignalBlocker blocker(m_percent);
         m_percent->setText(percent);
     }
@@ -200,7 +204,7 @@ void StatsGraphWindow::Fill(QComboBox* box, const std::vector<std::string>& item
 
 void StatsGraphWindow::SetNumber(QLabel* label, std::int64_t value)
 {
-    label->setText(QString::number(value));
+    ShowValue(*label, QString::number(value));
 }
 
 void StatsGraphWindow::SetCaption(const QString& period)
@@ -284,8 +288,10 @@ bool StatsGraphWindow::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_max || watched == m_percent) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        // Keys without text (arrows, Tab, shortcuts such as a paste) keep their meaning.
-        if (!text.isEmpty() && key->modifiers().testFlag(Qt::ControlModifier) == false &&
+        // Keys that type no character (arrows, Enter, Tab, shortcuts such as a paste) keep
+        // their meaning: Enter and Tab end the edit.
+        if (!text.isEmpty() && text.at(0).isPrint() &&
+            key->modifiers().testFlag(Qt::ControlModifier) == false &&
             !IsNumberBoxKey(text.at(0).unicode()))
             return true;
     }

@@ -100,7 +100,8 @@ protected:
 
 private:
     void BuildMenu();
-    void Sync();
+    // Shows the link's values; the percent box keeps its text while it is being typed into.
+    void Sync(bool percentToo = true);
     void Present();
     void Clicked(double x, Qt::MouseButton button, const QPoint& global);
 

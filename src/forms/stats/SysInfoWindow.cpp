@@ -1,6 +1,7 @@
 #include "forms/stats/SysInfoWindow.h"
 
 #include "base/ProgramVersion.h"
+#include "forms/stats/ValueLabel.h"
 #include "platform/Clock.h"
 #include "runtime/OpenWindowFlags.h"
 #include "runtime/RunState.h"
@@ -75,28 +76,28 @@ SysInfoWindow::~SysInfoWindow()
 void SysInfoWindow::Fill()
 {
     const SystemInfoText info = DescribeUnit(UnitTotals(m_state), m_clock.Now());
-    m_ui->Label_3->setText(Text(info.starts));
-    m_ui->Label_9->setText(Text(info.downs));
-    m_ui->Label_0->setText(Text(info.downShare));
-    m_ui->Label_4->setText(Text(info.total.hours));
-    m_ui->Label_5->setText(Text(info.total.minutes));
-    m_ui->Label_6->setText(Text(info.total.seconds));
-    m_ui->Label_7->setText(Text(info.startInstant));
+    ShowValue(*m_ui->Label_3, Text(info.starts));
+    ShowValue(*m_ui->Label_9, Text(info.downs));
+    ShowValue(*m_ui->Label_0, Text(info.downShare));
+    ShowValue(*m_ui->Label_4, Text(info.total.hours));
+    ShowValue(*m_ui->Label_5, Text(info.total.minutes));
+    ShowValue(*m_ui->Label_6, Text(info.total.seconds));
+    ShowValue(*m_ui->Label_7, Text(info.startInstant));
     if (info.firstDay) {
         m_ui->Label_8->hide();
         m_ui->lDay2->hide();
         m_ui->lDay1->setText(QStringLiteral("測定開始日です。"));
     } else {
-        m_ui->Label_8->setText(Text(info.dayNumber));
+        ShowValue(*m_ui->Label_8, Text(info.dayNumber));
     }
 }
 
 void SysInfoWindow::Refresh()
 {
     const TotalTimeText total = TotalTime(UnitTotals(m_state).Time);
-    m_ui->Label_4->setText(Text(total.hours));
-    m_ui->Label_5->setText(Text(total.minutes));
-    m_ui->Label_6->setText(Text(total.seconds));
+    ShowValue(*m_ui->Label_4, Text(total.hours));
+    ShowValue(*m_ui->Label_5, Text(total.minutes));
+    ShowValue(*m_ui->Label_6, Text(total.seconds));
 }
 
 } // namespace kalvora

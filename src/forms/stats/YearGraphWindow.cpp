@@ -1,5 +1,6 @@
 #include "forms/stats/YearGraphWindow.h"
 
+#include "forms/stats/ValueLabel.h"
 #include "platform/Clock.h"
 #include "runtime/RunState.h"
 #include "ui_YearGraphWindow.h"
@@ -56,8 +57,8 @@ void YearGraphWindow::MonthChosen()
     const StatTotal month = MonthOfYearTotal(m_table, m);
     SetNumber(m_ui->lMonthTime, month.Time);
     SetNumber(m_ui->lMonthTimes, month.Times);
-    m_ui->lPersent->setText(
-        QString::fromStdString(FormatFixed2(Share(month.Time, YearTotal(m_table).Time))));
+    ShowValue(*m_ui->lPersent,
+              QString::fromStdString(FormatFixed2(Share(month.Time, YearTotal(m_table).Time))));
 }
 
 bool YearGraphWindow::ShowsCurrentYear() const

@@ -91,7 +91,9 @@ void GroupTabs::ShowCustomTab(bool shown)
     if (shown && index < 0)
         m_ui.TStrip->addTab(m_customPage, QStringLiteral("グループカスタム"));
     if (!shown && index >= 0) {
-        m_ui.TStrip->setCurrentIndex(0);
+        // Only a strip showing the tab that goes moves; 更新 on the entry tab stays there.
+        if (m_ui.TStrip->currentIndex() == index)
+            m_ui.TStrip->setCurrentIndex(0);
         m_ui.TStrip->removeTab(index);
     }
 }

@@ -146,6 +146,43 @@ TEST_F(DiaryWindowTest, TheYearBoxTakesFourDigits)
     EXPECT_EQ(year->count(), 3);
 }
 
+// Keys as a keyboard sends them: to the focus widget, which is the combo box, not its line edit.
+TEST_F(DiaryWindowTest, TheYearBoxAnswersRealKeys)
+{
+    auto window = Open(2026); // the list holds the current year alone
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QComboBox* year = Child<QComboBox>(*window, "cmDate_0");
+    year->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), year);
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    year->lineEdit()->end(false);
+    key(Qt::Key_Backspace); // four digits, nothing selected
+    key(Qt::Key_X);
+    EXPECT_EQ(year->lineEdit()->text(), QStringLiteral("2026"));
+
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2024"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(year->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(year->count(), 2);
+    EXPECT_EQ(Child<QComboBox>(*window, "cmDate_1")->currentText(), QStringLiteral("01"));
+
+    // Leaving on an earlier year than the one selected: it goes in before it and is chosen.
+    year->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2020"));
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), year);
+    EXPECT_EQ(year->currentText(), QStringLiteral("2020"));
+    EXPECT_EQ(year->count(), 3);
+    EXPECT_EQ(year->itemText(0), QStringLiteral("2020"));
+    Commit(*Child<QPlainTextEdit>(*window, "teDiary"), QStringLiteral("昔"));
+    EXPECT_EQ(Stored("20200101"), "昔");
+}
+
 TEST_F(DiaryWindowTest, DeleteAsksFirst)
 {
     test::SaveSetting(*store, kSection, "20260517", "消す");

@@ -4,7 +4,9 @@
 #include "support/RecordingUi.h"
 #include "support/StoreFixture.h"
 #include "support/TempFolder.h"
+#include "support/qt/ScreenReader.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -198,7 +201,94 @@ TEST_F(TimerWindowTest, NumberBoxesTakeDigitsOnlyAndClampAboveTheRange)
     beep->selectAll();
     QTest::keyClicks(beep, QStringLiteral("0"));
     EXPECT_EQ(beep->text(), QStringLiteral("0"));
-    EXPECT_EQ(Child<QScrollBar>(*window, "sBeep")->value(), 8); // below the range: unmoved
+    EXPECT_EQ(Child<QScrollBar>(*window, "sBeep")->value(), 1); // below the range: the minimum
+}
+
+// A screen reader's Toggle on either mode leaves one of them checked, and choosing a mode by
+// any means sets its time.
+TEST_F(TimerWindowTest, TheModeButtonsKeepOneCheckedAndFollowTheirState)
+{
+    auto window = Open();
+    auto* direct = Child<QRadioButton>(*window, "opMode_0");
+    auto* elapsed = Child<QRadioButton>(*window, "opMode_1");
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    Check(*window, "chkMSG", true);
+
+    ASSERT_TRUE(test::ReaderAction(*direct, toggle));
+    EXPECT_TRUE(direct->isChecked() || elapsed->isChecked());
+    EXPECT_NE(direct->isChecked(), elapsed->isChecked());
+
+    direct->click();
+    Child<QScrollBar>(*window, "sScr_0")->setValue(7);
+    ASSERT_TRUE(test::ReaderAction(*elapsed, toggle));
+    EXPECT_TRUE(elapsed->isChecked());
+    EXPECT_FALSE(direct->isChecked());
+    EXPECT_EQ(Child<QScrollBar>(*window, "sScr_0")->value(), 0);
+    ASSERT_TRUE(test::ReaderAction(*elapsed, toggle));
+    EXPECT_NE(direct->isChecked(), elapsed->isChecked());
+    ASSERT_TRUE(test::ReaderAction(*direct, toggle));
+    EXPECT_TRUE(direct->isChecked());
+    EXPECT_EQ(Child<QScrollBar>(*window, "sScr_0")->value(), 12);
+    Child<QPushButton>(*window, "comAdd")->click();
+    EXPECT_NE(Stored("TimeMSG", "直接/毎日/12:00"), "<none>");
+    EXPECT_EQ(Child<QListWidget>(*window, "lstTime")->count(), 1);
+}
+
+// What a box shows is what is stored: a value below a bar's range does not stay in the box
+// while the bar keeps another, and the last track shown is the one stored.
+TEST_F(TimerWindowTest, ABoxAndItsScrollBarAlwaysAgree)
+{
+    auto window = Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Check(*window, "chkSound", true);
+    const auto type = [&](const char* name, const char* text, Qt::Key finish) {
+        auto* box = Child<QLineEdit>(*window, name);
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box) << name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        QTest::keyClick(QApplication::focusWidget(), finish);
+    };
+    struct Case {
+        const char* kind;
+        const char* box;
+        const char* bar;
+        const char* typed;
+        Qt::Key finish;
+        int value;
+    };
+    const Case cases[] = {{"opSound_1", "teTrack_0", "sTrack_0", "120", Qt::Key_Tab, 99},
+                          {"opSound_1", "teTrack_0", "sTrack_0", "0", Qt::Key_Return, 1},
+                          {"opSound_1", "teTrack_1", "sTrack_1", "0", Qt::Key_Tab, 1},
+                          {"opSound_2", "teBeep", "sBeep", "0", Qt::Key_Return, 1},
+                          {"opSound_2", "teBeep", "sBeep", "", Qt::Key_Tab, 1},
+                          {"opSound_2", "teBeep", "sBeep", "50", Qt::Key_Tab, 50}};
+    for (const Case& c : cases) {
+        Child<QRadioButton>(*window, c.kind)->click();
+        type(c.box, c.typed, c.finish);
+        EXPECT_EQ(Child<QScrollBar>(*window, c.bar)->value(), c.value) << c.box << c.typed;
+        EXPECT_EQ(Child<QLineEdit>(*window, c.box)->text(), QString::number(c.value))
+            << c.box << c.typed;
+    }
+
+    // Typed and stored at once: 追加 ends the edit, and the last track is not before the first.
+    Child<QRadioButton>(*window, "opSound_1")->click();
+    type("teTrack_0", "12", Qt::Key_Tab);
+    auto* last = Child<QLineEdit>(*window, "teTrack_1");
+    last->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
+    // A screen reader presses 追加 while the focus stays in the box.
+    ASSERT_TRUE(test::ReaderAction(*Child<QPushButton>(*window, "comAdd"),
+                                   QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Stored("TimeSound", "直接/毎日/12:00") != "<none>"; }));
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    EXPECT_EQ(Stored("TimeSound", "直接/毎日/12:00"), "CD 010 1212");
+    EXPECT_EQ(last->text(), QStringLiteral("12"));
+    EXPECT_EQ(Child<QScrollBar>(*window, "sTrack_1")->value(), 12);
 }
 
 TEST_F(TimerWindowTest, DeleteAsksAndTheLastOneDisablesTheButton)
@@ -256,6 +346,56 @@ TEST(FileChooser, IsQtsOwnDialogAndEveryFileMatchesNamesWithoutADot)
         QDir(QString::fromStdString(folder.Path())).entryList({QStringLiteral("*")}, QDir::Files);
     all.sort();
     EXPECT_EQ(all, (QStringList{QStringLiteral("README"), QStringLiteral("a.wav")}));
+}
+
+// The registry sits beside the sounds in the user's folders; the sound filters leave it out.
+TEST(FileChooser, TheSoundFiltersListOnlySoundFiles)
+{
+    test::TempFolder folder;
+    for (const char* name : {"Registry.db", "a.wav", "b.mid", "c.WAV", "notes.txt"})
+        test::WriteBytes(folder / name, "x");
+    std::unique_ptr<QFileDialog> dialog(MakeFileChooser(
+        nullptr, QStringLiteral("再生されるファイルの指定"),
+        "MCI Files(*.wav & *.mid)|*.wav;*.mid|Wave Files(*.wav)|*.wav|MIDI Files(*.mid)|*.mid",
+        QString::fromStdString(folder / "Registry.db")));
+    dialog->show();
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            if (!view->isRowHidden(row))
+                names << view->model()->index(row, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    const struct {
+        int filter;
+        QStringList names;
+    } cases[] = {{0, {QStringLiteral("a.wav"), QStringLiteral("b.mid"), QStringLiteral("c.WAV")}},
+                 {1, {QStringLiteral("a.wav"), QStringLiteral("c.WAV")}},
+                 {2, {QStringLiteral("b.mid")}},
+                 {3,
+                  {QStringLiteral("Registry.db"), QStringLiteral("a.wav"), QStringLiteral("b.mid"),
+                   QStringLiteral("c.WAV"), QStringLiteral("notes.txt")}}};
+    // As it opens, on the first filter, once the folder is read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains(QStringLiteral("c.WAV")); }));
+    EXPECT_EQ(listed(), cases[0].names) << listed().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(dialog->selectedFiles().isEmpty() ||
+                !dialog->selectedFiles().front().endsWith(QStringLiteral("Registry.db")));
+    for (const auto& c : cases) {
+        dialog->selectNameFilter(dialog->nameFilters().at(c.filter));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == c.names; }))
+            << c.filter << ": " << listed().join(QLatin1Char(' ')).toStdString();
+    }
+
+    // A sound file to start from is still preselected.
+    std::unique_ptr<QFileDialog> fromSound(
+        MakeFileChooser(nullptr, QStringLiteral("再生されるファイルの指定"),
+                        "Wave Files(*.wav)|*.wav", QString::fromStdString(folder / "a.wav")));
+    ASSERT_FALSE(fromSound->selectedFiles().isEmpty());
+    EXPECT_EQ(fromSound->selectedFiles().front(), QString::fromStdString(folder / "a.wav"));
 }
 
 TEST_F(TimerWindowTest, Screenshots)

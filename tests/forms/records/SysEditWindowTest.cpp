@@ -5,10 +5,12 @@
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -200,6 +202,19 @@ TEST(SysEditWindowTest, DeleteMergeAndRecomputeThroughTheirButtons)
     EXPECT_EQ(w.ui.boxes.back().text, "00001:1996/05/08\nのレコードを削除してよろしいですか？");
     EXPECT_EQ(test::ReadDayRecords(w.PersonalFile()).size(), 1U);
     EXPECT_EQ(w.Find<QListWidget>(*window, "lstRecord")->count(), 1);
+}
+
+// Like the other tool windows it opens centred on the screen, a tenth of the height higher.
+TEST(SysEditWindowTest, OpensCentredOnTheScreen)
+{
+    SysEditWorld world;
+    auto window = world.Open();
+    QCoreApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_NEAR(frame.x(), screen.x() + (screen.width() - frame.width()) / 2.0, 1.0);
+    EXPECT_NEAR(frame.y(), screen.y() + (screen.height() * 0.9 - frame.height()) / 2.0, 1.0);
+    window->close();
 }
 
 TEST(SysEditWindowTest, ScreenshotsOfEveryPage)

@@ -10,7 +10,9 @@
 #include "support/RecordingUi.h"
 #include "support/StoreFixture.h"
 #include "support/TempFolder.h"
+#include "support/qt/ScreenReader.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -42,6 +44,15 @@ void Type(QLineEdit& box, const QString& text)
     QTest::keyClicks(&box, text);
 }
 
+// Select-all and typing, sent where the keyboard sends them: to the widget with the focus.
+void TypeIntoFocus(const QString& text)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, text);
+}
+
 // Pictures for a person to look at, under a real X server with KALVORA_SHOTS set.
 void Shot(QWidget& window, const char* name)
 {
@@ -68,6 +79,8 @@ protected:
     {
         auto dialog = std::make_unique<SetupDialog>(current, registry, ui, windows);
         dialog->show();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return dialog;
     }
 
@@ -97,8 +110,15 @@ TEST_F(SetupDialogTest, BoxesFollowTheirRules)
     Find<QCheckBox>(*dialog, "chkCloseMSG")->setChecked(false);
     EXPECT_FALSE(msg->isEnabled());
 
-    Find<QLineEdit>(*dialog, "teFormat")->setText(QStringLiteral("#Day日と#Hou時間"));
-    EXPECT_EQ(Find<QLabel>(*dialog, "lFormat")->text(), QStringLiteral("001日と12時間"));
+    // Typed as a user types it; the preview is read with its caption as it changes.
+    EXPECT_EQ(
+        test::ReaderName(*Find<QLabel>(*dialog, "lFormat")).section(QStringLiteral("："), 0, 0),
+        QStringLiteral("フォーマットの表示"));
+    Find<QLineEdit>(*dialog, "teFormat")->setFocus();
+    TypeIntoFocus(QStringLiteral("#Day/#Hou"));
+    EXPECT_EQ(Find<QLabel>(*dialog, "lFormat")->text(), QStringLiteral("001/12"));
+    EXPECT_EQ(test::ReaderName(*Find<QLabel>(*dialog, "lFormat")),
+              QStringLiteral("フォーマットの表示：001/12"));
 
     Type(*Find<QLineEdit>(*dialog, "teTime"), QStringLiteral("1000"));
     EXPECT_EQ(Find<QLineEdit>(*dialog, "tePersent")->text(), QStringLiteral("27.77"));
@@ -119,6 +139,36 @@ TEST_F(SetupDialogTest, BoxesFollowTheirRules)
     Type(*overlap, QStringLiteral("-40000"));
     EXPECT_EQ(overlap->text(), QStringLiteral("-32768"));
     EXPECT_EQ(dialog->Working().OverLapTime, -32768);
+}
+
+// A screen reader's Toggle on a graph button edits that graph's maximum from then on.
+TEST_F(SetupDialogTest, TheGraphButtonsFollowTheirState)
+{
+    current.MonthGraphMax = 43200;
+    current.YearGraphMax = 2678400 * 3 / 2;
+    auto dialog = Open();
+    const struct {
+        const char* button;
+        const char* seconds;
+        const char* percent;
+    } cases[] = {{"opGraph_1", "43200", "50.00"},
+                 {"opGraph_2", "4017600", "150.00"},
+                 {"opGraph_0", "3600", "100.00"}};
+    for (const auto& c : cases) {
+        auto* button = Find<QRadioButton>(*dialog, c.button);
+        ASSERT_TRUE(test::ReaderAction(*button, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(button->isChecked()) << c.button;
+        EXPECT_EQ(Find<QLineEdit>(*dialog, "teTime")->text(), QString::fromLatin1(c.seconds))
+            << c.button;
+        EXPECT_EQ(Find<QLineEdit>(*dialog, "tePersent")->text(), QString::fromLatin1(c.percent))
+            << c.button;
+    }
+    // The maximum typed now is the year's, after a keyboard choice.
+    Find<QRadioButton>(*dialog, "opGraph_2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Type(*Find<QLineEdit>(*dialog, "tePersent"), QStringLiteral("50"));
+    EXPECT_EQ(dialog->Working().YearGraphMax, 1339200);
+    EXPECT_EQ(dialog->Working().DayGraphMax, current.DayGraphMax);
 }
 
 TEST_F(SetupDialogTest, CancelChangesNothing)
@@ -197,6 +247,36 @@ TEST(SysInfoWindowTest, TellsTheUnitAndCountsTheTimeOn)
     SysInfoWindow nextDay(state, clock, flags);
     EXPECT_EQ(Find<QLabel>(nextDay, "lDay1")->text(), QStringLiteral("計測開始から"));
     EXPECT_EQ(Find<QLabel>(nextDay, "Label_8")->text(), QStringLiteral("2"));
+}
+
+// A reader hears the caption and the number, and hears the number change.
+TEST(SysInfoWindowTest, AScreenReaderHearsEachCaptionWithItsValue)
+{
+    RunState state;
+    state.CurrentSystem.Start = {1996, 5, 18, 19, 56, 0};
+    state.CurrentSystem.StartingTimes = 10;
+    state.CurrentSystem.EndingTimes = 7;
+    state.CurrentSystem.Time = 3725;
+    test::FakeClock clock;
+    clock.SetNow({1996, 5, 20, 22, 0, 0});
+    OpenWindowFlags flags;
+    SysInfoWindow window(state, clock, flags);
+    window.show();
+    const std::pair<const char*, const char*> names[] = {
+        {"Label_3", "起動回数：10"},
+        {"Label_9", "ダウン回数：2"},
+        {"Label_0", "ダウンの確率：20.00"},
+        {"Label_4", "累計時間：1"},
+        {"Label_5", "累計分：2"},
+        {"Label_6", "累計秒：5"},
+        {"Label_7", "計測開始日時：1996/5/18  19:56:0"},
+        {"Label_8", "計測日数：3"}};
+    for (const auto& [label, name] : names)
+        EXPECT_EQ(test::ReaderName(*Find<QLabel>(window, label)), QString::fromUtf8(name)) << label;
+
+    state.CurrentSystem.Time = 3726;
+    window.Refresh();
+    EXPECT_EQ(test::ReaderName(*Find<QLabel>(window, "Label_6")), QStringLiteral("累計秒：6"));
 }
 
 TEST(CalculatorWindowTest, AnswersAsTypedAndStartsOnTop)

@@ -6,7 +6,9 @@
 #include "support/Files.h"
 #include "support/RecordBuilders.h"
 #include "support/RecorderFixture.h"
+#include "support/qt/ScreenReader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,40 @@ TEST_F(StatsWindowsTest, TheDayWindowOpensOnTheLastDateAndDrawsWhatTheReportDraw
     window.close();
 }
 
+// A screen reader hears each value with its caption, and the live values as they change.
+TEST_F(StatsWindowsTest, AScreenReaderHearsTheCaptionsAndTheValues)
+{
+    DayGraphWindow day(Services());
+    day.Load();
+    const auto name = [](QWidget& window, const char* label) {
+        return test::ReaderName(*window.findChild<QLabel*>(QString::fromLatin1(label)));
+    };
+    EXPECT_EQ(name(day, "lDataTime"), QStringLiteral("累計 (秒)：600"));
+    EXPECT_EQ(name(day, "lDataTimes"), QStringLiteral("起動 (回)：2"));
+    EXPECT_EQ(name(day, "lHourTime"), QStringLiteral("時間の累計 (秒)：500"));
+    EXPECT_EQ(name(day, "lPersent"), QStringLiteral("占有率 (％)：83.33"));
+    world.state().CurrentDay.Hour[9] = 800;
+    world.state().CurrentDay.Time = 900;
+    day.RefreshTick();
+    EXPECT_EQ(name(day, "lDataTime"), QStringLiteral("累計 (秒)：900"));
+    EXPECT_EQ(name(day, "lHourTime"), QStringLiteral("時間の累計 (秒)：800"));
+    EXPECT_EQ(name(day, "lPersent"), QStringLiteral("占有率 (％)：88.89"));
+    day.close();
+
+    MonthGraphWindow month(Services());
+    month.Load();
+    EXPECT_EQ(name(month, "lDays"), QStringLiteral("記録のある日数：2"));
+    EXPECT_EQ(name(month, "lDayTime"), QStringLiteral("日の累計 (秒)：900"));
+    EXPECT_EQ(name(month, "lPersent"), QStringLiteral("占有率 (％)：14.29"));
+    month.close();
+
+    YearGraphWindow year(Services());
+    year.Load();
+    EXPECT_EQ(name(year, "lMonthTime"), QStringLiteral("月の累計 (秒)：6300"));
+    EXPECT_EQ(name(year, "lMonthTimes"), QStringLiteral("月の起動 (回)：4"));
+    year.close();
+}
+
 TEST_F(StatsWindowsTest, PastMidnightTheDayWindowShowsTheRecordOfTheFile)
 {
     DayGraphWindow window(Services());
@@ -116,7 +152,13 @@ TEST_F(StatsWindowsTest, TheLinkedBoxesClampAndTheClosingStoresTheMaximum)
     auto* max = Find<QLineEdit>(*window, "teGraphMax");
     auto* percent = Find<QLineEdit>(*window, "teGraphPersent");
     auto* scroll = Find<QScrollBar>(*window, "HScroll");
-    percent->setText(QStringLiteral("200"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    percent->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), percent);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("200"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(percent->text(), QStringLiteral("150.00"));
     EXPECT_EQ(max->text(), QStringLiteral("5400"));
     EXPECT_EQ(scroll->value(), 15000);
@@ -132,6 +174,40 @@ TEST_F(StatsWindowsTest, TheLinkedBoxesClampAndTheClosingStoresTheMaximum)
     EXPECT_EQ(world.state().CurrentSystem.DayGraphMax, 5400);
     EXPECT_FALSE(windows.Flags().Get(WindowFlag::DayGraph));
     delete window;
+}
+
+// Typed as a user types: the focus widget gets the keys, and the box is written as "0.00"
+// only when the edit ends, by Enter or by the focus leaving.
+TEST_F(StatsWindowsTest, ThePercentBoxIsReformattedWhenTheEditIsFinished)
+{
+    struct Case {
+        const char* typed;
+        bool enter; // otherwise Tab takes the focus away
+        const char* finished;
+        int scroll;
+        const char* seconds;
+    };
+    const Case cases[] = {{"75", true, "75.00", 7500, "2700"},
+                          {"200", false, "150.00", 15000, "5400"},
+                          {"0", true, "0.00", 0, "0"}};
+    DayGraphWindow window(Services());
+    window.Load();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* percent = Find<QLineEdit>(window, "teGraphPersent");
+    for (const Case& c : cases) {
+        percent->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), percent) << c.typed;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(percent->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(Find<QScrollBar>(window, "HScroll")->value(), c.scroll) << c.typed;
+        EXPECT_EQ(Find<QLineEdit>(window, "teGraphMax")->text(), QString::fromLatin1(c.seconds));
+        QTest::keyClick(QApplication::focusWidget(), c.enter ? Qt::Key_Return : Qt::Key_Tab);
+        EXPECT_EQ(percent->text(), QString::fromLatin1(c.finished)) << c.typed;
+        EXPECT_EQ(Find<QScrollBar>(window, "HScroll")->value(), c.scroll) << c.typed;
+    }
+    window.close();
 }
 
 TEST_F(StatsWindowsTest, TheMonthAndYearWindowsLayTodayOver)

@@ -210,5 +210,29 @@ TEST_F(GroupTabsTest, CreateJoinAndAdministerThroughTheTabs)
     window->reject();
 }
 
+// 更新 refills the tab it was pressed on, also when it takes the manager's own tab away.
+TEST_F(GroupTabsTest, AChangeOfModeStaysOnTheEntryTab)
+{
+    auto window = Open();
+    SelectTab(*window, QStringLiteral("グループエディット"));
+    Find<QLineEdit>(*window, "teName")->setText(QStringLiteral("研究室"));
+    Find<QPushButton>(*window, "comAdd")->click();
+    ASSERT_EQ(Tabs(*window).size(), 4);
+
+    SelectTab(*window, QStringLiteral("ユーザーエントリ"));
+    Find<QRadioButton>(*window, "opKind_2")->click();
+    world.ui.boxAnswers = {MsgAnswer::Yes};
+    Find<QPushButton>(*window, "comChange")->click();
+    EXPECT_EQ(world.rec().state.CurrentUser.AccessMode, 1);
+    auto* strip = Find<QTabWidget>(*window, "TStrip");
+    EXPECT_EQ(strip->tabText(strip->currentIndex()), QStringLiteral("ユーザーエントリ"));
+    EXPECT_EQ(Tabs(*window).size(), 3);
+    // Filled again for the new mode: the public group is the one now joined.
+    EXPECT_FALSE(Find<QRadioButton>(*window, "opKind_2")->isEnabled());
+    EXPECT_TRUE(Find<QRadioButton>(*window, "opKind_0")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(*window, "comChange")->isEnabled());
+    window->reject();
+}
+
 } // namespace
 } // namespace kalvora

@@ -1,13 +1,20 @@
 #include "forms/users/UserEditWindow.h"
 
+#include "forms/ToolWindows.h"
+#include "shell/CommandMenu.h"
+#include "support/PrivateDesktop.h"
+#include "support/RecorderFixture.h"
+
 #include "base/PasswordDigest.h"
 #include "runtime/RunState.h"
 #include "shell/WindowCoordinator.h"
 #include "support/RecordingUi.h"
 #include "support/StoreFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -115,6 +122,50 @@ TEST_F(UserEditWindowTest, ThePassWordTabStoresGuardsAndADigestNeverShowingIt)
         }
     }
     window.reject();
+}
+
+// Run in a copy of this program on a desktop whose window manager keeps new windows from
+// taking the focus by themselves: a window the user asked for from the menu is made active,
+// so that the first click is not lost.
+TEST(ToolWindowsOnDesktop, TheSystemWindowsOpenActive)
+{
+    if (std::getenv("KALVORA_TEST_DESKTOP") == nullptr)
+        GTEST_SKIP() << "started by the test that runs it on a private desktop";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    test::RecorderWorld world{"taro"};
+    world.rec().locations.MakeFolders(world.files);
+    QDir().mkpath(QString::fromStdString(world.home / "Personal/taro"));
+    WindowCoordinator windows{world.ui};
+    CommandMenu menu{world.state(), world.ui, windows, world.launcher,
+                     HelpLocation{std::nullopt, "Kalvo.html"}};
+    ToolWindows tools(world.rec(), world.ui, windows);
+    tools.Install(menu);
+
+    const std::pair<const char*, const char*> commands[] = {
+        {"mUserEdit", "fUserEdit"}, {"mSetup", "fSetup"}, {"mSysEdit", "fSysEdit"}};
+    for (const auto& [command, form] : commands) {
+        // Another window has the focus, as the user's work has when the tray is used.
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other)) << command;
+        ASSERT_TRUE(menu.Run(QString::fromLatin1(command))) << command;
+        QWidget* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String(form) && top->isVisible())
+                window = top;
+        ASSERT_NE(window, nullptr) << form;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << form;
+        window->close();
+        QTest::qWait(100);
+    }
+}
+
+TEST(ToolWindowsDesktopTest, TheSystemWindowsOpenActive)
+{
+    test::ExpectPassesOnDesktop(test::PrivateDesktop::Manager::Openbox, "ToolWindowsOnDesktop.*");
 }
 
 } // namespace
