@@ -7,11 +7,11 @@
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserName.h"
-#include "platform/qt/ActiveWindowTitle.h"
 #include "platform/qt/QtLauncher.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
 #include "runtime/FailureReports.h"
+#include "shell/Journal.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -85,9 +85,16 @@ bool RecorderApp::Start()
         return false;
     }
     m_settings = std::move(*settings);
+    // Chosen once and named in the journal, so a report of a missing title says which source
+    // it came from.
+    const SessionFacts session = ReadSessionFacts();
+    m_activeWindow = OpenActiveWindow(session, [this] {
+        StandardOutput().Write(ActiveWindowLostText(m_activeWindow.backend));
+    });
+    StandardOutput().Write(ActiveWindowChoiceText(m_activeWindow.backend));
     const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
                                     m_asking,          SystemUserName(), m_sound.Player(),
-                                    DesktopLauncher(), RootFreeSpace(),  DesktopActiveWindow()};
+                                    DesktopLauncher(), RootFreeSpace(),  *m_activeWindow.source};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     RunState& state = m_recorder->state;
 

@@ -2,6 +2,7 @@
 
 #include "app/RecorderSound.h"
 #include "forms/ToolWindows.h"
+#include "platform/qt/ActiveWindowChoice.h"
 #include "platform/qt/CloseReasons.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
@@ -56,6 +57,7 @@ private:
 
     std::string m_programFolder;
     const SingleInstance& m_instance;
+    ChosenActiveWindow m_activeWindow; // before everything that reads it
     std::unique_ptr<Recorder> m_recorder;
     WindowCoordinator m_windows;
     QtUi m_ui;
