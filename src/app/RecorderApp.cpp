@@ -88,9 +88,8 @@ bool RecorderApp::Start()
     // Chosen once and named in the journal, so a report of a missing title says which source
     // it came from.
     const SessionFacts session = ReadSessionFacts();
-    m_activeWindow = OpenActiveWindow(session, [this] {
-        StandardOutput().Write(ActiveWindowLostText(m_activeWindow.backend));
-    });
+    m_activeWindow = OpenActiveWindow(
+        session, [this] { StandardOutput().Write(ActiveWindowLostText(m_activeWindow.backend)); });
     StandardOutput().Write(ActiveWindowChoiceText(m_activeWindow.backend));
     const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
                                     m_asking,          SystemUserName(), m_sound.Player(),

@@ -8,7 +8,8 @@ std::string ClipWindowTitle(std::string text)
         text.resize(nul);
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > kMaxWindowTitleChars) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 &&
+            ++chars > kMaxWindowTitleChars) {
             text.resize(i);
             break;
         }

@@ -81,8 +81,7 @@ ChosenActiveWindow OpenActiveWindow(const SessionFacts& facts, std::function<voi
 std::string ActiveWindowChoiceText(ActiveWindowBackend backend)
 {
     switch (backend) {
-    case ActiveWindowBackend::X11:
-        return "アクティブなウインドウは X サーバーから読みます。";
+    case ActiveWindowBackend::X11: return "アクティブなウインドウは X サーバーから読みます。";
     case ActiveWindowBackend::Wlroots:
         return "アクティブなウインドウは Wayland コンポジタのウインドウ一覧 "
                "(zwlr_foreign_toplevel_manager_v1) から読みます。";

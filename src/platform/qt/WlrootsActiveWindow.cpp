@@ -148,7 +148,7 @@ struct WlrootsActiveWindow::Connection {
     bool finished = false;
 
     static constexpr zwlr_foreign_toplevel_manager_v1_listener kManagerListener{OnToplevel,
-                                                                              OnFinished};
+                                                                                OnFinished};
 
     static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
                          const char* interface, std::uint32_t version)
@@ -256,8 +256,8 @@ std::unique_ptr<WlrootsActiveWindow> WlrootsActiveWindow::Connect(const std::str
     // The globals, then the windows that are already open.
     if (!c->Sync(kStartWaitMs) || c->manager == nullptr || !c->Sync(kStartWaitMs))
         return nullptr;
-    c->notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(c->display),
-                                                    QSocketNotifier::Read);
+    c->notifier =
+        std::make_unique<QSocketNotifier>(wl_display_get_fd(c->display), QSocketNotifier::Read);
     Connection* raw = c.get();
     QObject::connect(c->notifier.get(), &QSocketNotifier::activated, [raw] { raw->Read(0); });
     return std::unique_ptr<WlrootsActiveWindow>(new WlrootsActiveWindow(std::move(c)));
