@@ -45,10 +45,15 @@ struct WlrootsActiveWindow::Connection {
     bool told = false;
     std::string title;
 
-    ~Connection() { Close(); }
+    ~Connection() { Close(false); }
 
-    void Close()
+    void Close(bool inEvent)
     {
+        // In its own signal, the notifier goes once that is over.
+        if (notifier && inEvent) {
+            notifier->setEnabled(false);
+            notifier.release()->deleteLater();
+        }
         notifier.reset();
         for (auto& t : toplevels)
             zwlr_foreign_toplevel_handle_v1_destroy(t->handle);
@@ -70,7 +75,7 @@ struct WlrootsActiveWindow::Connection {
             return;
         broken = true;
         title.clear();
-        Close();
+        Close(true);
         if (!told && lost) {
             told = true;
             lost();
