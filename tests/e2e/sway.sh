@@ -111,15 +111,19 @@ reg_get() {
     "${as_user[@]}" "$kalvoctl" --home "$work/home/" reg get "$1" "$2" 2>/dev/null
 }
 
-# The toplevel windows sway shows, one line each: title, app_id, focused (1/0).
+# The toplevel windows sway shows, one line each, tab-separated: title, app_id, focused (1/0),
+# id, floating/tiled, WIDTHxHEIGHT.
 windows() {
     "${as_user[@]}" swaymsg -r -t get_tree | python3 -c '
 import json, sys
 def walk(node):
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         if child.get("type") in ("con", "floating_con") and child.get("pid"):
-            print("%s\t%s\t%d\t%d" % (child.get("name") or "", child.get("app_id") or "",
-                                      1 if child.get("focused") else 0, child.get("id")))
+            rect = child.get("rect", {})
+            print("%s\t%s\t%d\t%d\t%s\t%dx%d" % (
+                child.get("name") or "", child.get("app_id") or "", 1 if child.get("focused") else 0,
+                child.get("id"), "floating" if child["type"] == "floating_con" else "tiled",
+                rect.get("width", 0), rect.get("height", 0)))
         walk(child)
 walk(json.load(sys.stdin))'
 }

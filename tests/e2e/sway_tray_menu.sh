@@ -67,6 +67,9 @@ call --dest "${item%%/*}" --object-path "/${item#*/}" \
     fail "the item did not take ContextMenu"
 wait_for 5 eval 'menu=$(comm -13 <(echo "$before") <(windows | cut -f4 | sort)); [ -n "$menu" ]' ||
     fail "ContextMenu opened no menu"
+# A menu, not a window that takes the screen.
+windows | awk -F'\t' -v id="$menu" '$4 == id && $5 == "floating"' | grep -q . ||
+    fail "the menu is not a floating window"
 "${as_user[@]}" swaymsg "[con_id=$menu] focus" >/dev/null
 sleep 0.3
 # The last item is "終了"; Up from no selection wraps to it.
