@@ -1,6 +1,7 @@
 #!/bin/bash
-# The real recorder under a headless sway: two Wayland windows with known titles, the focus moved
-# between them with swaymsg, and each title in the records within 2 s; then the compositor is
+# The real recorder under a headless sway: two Wayland windows with known titles and one without,
+# the focus moved between them with swaymsg, and each title (the app_id for the untitled one) in
+# the records within 2 s; then the compositor is
 # killed, and the recorder measures on with an empty title and says so once.
 #
 # The recorder runs on Qt's offscreen platform: a Qt program on the Wayland platform ends with its
@@ -34,6 +35,10 @@ done
 for t in "${titles[@]}"; do
     wait_for 10 eval 'windows | cut -f1 | grep -q -F -x "$t"' || fail "foot did not show \"$t\""
 done
+# A window without a title is known by its app_id.
+"${as_user[@]}" foot -T '' --app-id=kalvora-untitled -- sleep 600 >>"$work/foot.log" 2>&1 &
+pids+=($!)
+wait_for 10 eval 'windows | cut -f2 | grep -q -x kalvora-untitled' || fail "foot did not show the untitled window"
 
 on_failure() {
     echo "--- windows"
@@ -41,11 +46,17 @@ on_failure() {
     echo "--- ActivedApplication: '$(reg_get "$section" ActivedApplication)'"
 }
 # Each in turn and back again, so a title that merely stayed cannot pass.
-for i in 0 1 0; do
-    id=$(windows | awk -F'\t' -v t="${titles[i]}" '$1 == t { print $4 }')
-    "${as_user[@]}" swaymsg "[con_id=$id] focus" >/dev/null || fail "swaymsg could not focus \"${titles[i]}\""
-    wait_for 2 eval '[ "$(reg_get "$section" ActivedApplication)" = "${recorded[i]}" ]' ||
-        fail "\"${recorded[i]}\" was not recorded within 2 s of the focus"
+for i in 0 1 2 0; do
+    if [ "$i" -eq 2 ]; then
+        id=$(windows | awk -F'\t' '$2 == "kalvora-untitled" { print $4 }')
+        want=kalvora-untitled
+    else
+        id=$(windows | awk -F'\t' -v t="${titles[i]}" '$1 == t { print $4 }')
+        want=${recorded[i]}
+    fi
+    "${as_user[@]}" swaymsg "[con_id=$id] focus" >/dev/null || fail "swaymsg could not focus window $id"
+    wait_for 2 eval '[ "$(reg_get "$section" ActivedApplication)" = "$want" ]' ||
+        fail "\"$want\" was not recorded within 2 s of the focus"
 done
 
 kill -KILL "$sway_pid"
@@ -65,5 +76,5 @@ status=$?
 [ "$status" -eq 0 ] || fail "kalvo ended with status $status"
 [ "$(reg_get PublicSystem Completed)" = True ] || fail "PublicSystem Completed is not True"
 [ "$(grep -c -F -x "$lost" "$work/journal")" -eq 1 ] || fail "the loss is said more than once"
-echo "PASS: ${#titles[@]} titles recorded within 2 s each; after the compositor died Time $before -> $after, one notice"
+echo "PASS: ${#titles[@]} titles and an app_id recorded within 2 s each; after the compositor died Time $before -> $after, one notice"
 exit 0
