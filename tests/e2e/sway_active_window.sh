@@ -1,8 +1,8 @@
 #!/bin/bash
 # The real recorder under a headless sway: two Wayland windows with known titles and one without,
 # the focus moved between them with swaymsg, and each title (the app_id for the untitled one) in
-# the records within 2 s; then the compositor is
-# killed, and the recorder measures on with an empty title and says so once.
+# the records within 2 s; then the compositor is killed, and the recorder measures on with an
+# empty title and says so once.
 #
 # The recorder runs on Qt's offscreen platform: a Qt program on the Wayland platform ends with its
 # compositor, and what is tested here is the title's own connection.
