@@ -7,13 +7,12 @@
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserName.h"
-#include "platform/qt/ActiveWindowTitle.h"
-#include "platform/qt/KWinActiveWindow.h"
 #include "platform/qt/QtLauncher.h"
 #include "platform/qt/SessionLockState.h"
 #include "recorder/PrepareStart.h"
 #include "recorder/Startup.h"
 #include "runtime/FailureReports.h"
+#include "shell/Journal.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,17 +41,6 @@ int SplashMs()
     if (*end != '\0' || ms < 0)
         return MainForm::kSplashMs;
     return static_cast<int>(std::min(ms, 60000L));
-}
-
-// Under Plasma on Wayland X sees only the X programs; KWin tells us of every window.
-ActiveWindowSource& ChooseActiveWindow(std::unique_ptr<KWinActiveWindow>& kwin)
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && KWinActiveWindow::KWinPresent(bus)) {
-        kwin = std::make_unique<KWinActiveWindow>(bus);
-        return *kwin;
-    }
-    return DesktopActiveWindow();
 }
 
 } // namespace
@@ -100,10 +88,15 @@ bool RecorderApp::Start()
         return false;
     }
     m_settings = std::move(*settings);
-    const RecorderServices services{
-        SystemClock(),     PosixFiles(),     *m_settings.store,
-        m_asking,          SystemUserName(), m_sound.Player(),
-        DesktopLauncher(), RootFreeSpace(),  ChooseActiveWindow(m_kwinWindow)};
+    // Chosen once and named in the journal, so a report of a missing title says which source
+    // it came from.
+    const SessionFacts session = ReadSessionFacts();
+    m_activeWindow = OpenActiveWindow(
+        session, [this] { StandardOutput().Write(ActiveWindowLostText(m_activeWindow.backend)); });
+    StandardOutput().Write(ActiveWindowChoiceText(m_activeWindow.backend));
+    const RecorderServices services{SystemClock(),     PosixFiles(),     *m_settings.store,
+                                    m_asking,          SystemUserName(), m_sound.Player(),
+                                    DesktopLauncher(), RootFreeSpace(),  *m_activeWindow.source};
     m_recorder = std::make_unique<Recorder>(m_programFolder, services);
     RunState& state = m_recorder->state;
 

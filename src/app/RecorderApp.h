@@ -2,6 +2,7 @@
 
 #include "app/RecorderSound.h"
 #include "forms/ToolWindows.h"
+#include "platform/qt/ActiveWindowChoice.h"
 #include "platform/qt/CloseReasons.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
@@ -24,7 +25,6 @@
 
 namespace kalvora {
 
-class KWinActiveWindow;
 class SingleInstance;
 
 // The composition root of the recorder: real services, the shared windows, the stores, the
@@ -57,7 +57,7 @@ private:
 
     std::string m_programFolder;
     const SingleInstance& m_instance;
-    std::unique_ptr<KWinActiveWindow> m_kwinWindow; // outlives the recorder that reads it
+    ChosenActiveWindow m_activeWindow; // before everything that reads it
     std::unique_ptr<Recorder> m_recorder;
     WindowCoordinator m_windows;
     QtUi m_ui;

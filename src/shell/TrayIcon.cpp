@@ -1,5 +1,7 @@
 #include "shell/TrayIcon.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -256,6 +258,15 @@ void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)
     // The right button opens the context menu by itself; a double click is two clicks.
     if (reason == QSystemTrayIcon::Trigger)
         emit Triggered();
+    // Except on Wayland, where the icon is a StatusNotifierItem: a host that shows no exported
+    // menu (swaybar) only asks for it, and nothing would open.
+    // Without a click of ours to anchor it, the menu becomes a window of its own; a fixed size
+    // lets a tiling compositor float it instead of giving it the screen.
+    if (reason == QSystemTrayIcon::Context && m_menu != nullptr &&
+        QGuiApplication::platformName() == QStringLiteral("wayland")) {
+        m_menu->setFixedSize(m_menu->sizeHint());
+        m_menu->popup(QCursor::pos());
+    }
 }
 
 } // namespace kalvora

@@ -29,7 +29,4 @@ private:
     std::unique_ptr<Connection> m_x;
 };
 
-// The desktop this program runs on.
-ActiveWindowSource& DesktopActiveWindow();
-
 } // namespace kalvora

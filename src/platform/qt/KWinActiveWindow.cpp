@@ -18,7 +18,6 @@ const QString kKWin = QStringLiteral("org.kde.KWin");
 const QString kScriptingPath = QStringLiteral("/Scripting");
 const QString kScripting = QStringLiteral("org.kde.kwin.Scripting");
 const QString kObjectPath = QStringLiteral("/org/kalvora/ActiveWindow");
-constexpr qsizetype kMaxTitleChars = 256;
 
 // KWin 6 names windows where KWin 5 named clients; the script takes whichever exists. A
 // QByteArray class (KWin 5) does not arrive as text, so only a string is passed on.
@@ -55,21 +54,6 @@ QString JsString(const QString& text)
     // A JSON string is a JavaScript string literal.
     const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
-QString Clip(const QString& text)
-{
-    QString out = text.left(text.indexOf(QChar(u'\0')));
-    qsizetype chars = 0;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i].isLowSurrogate())
-            continue;
-        if (++chars > kMaxTitleChars) {
-            out.truncate(i);
-            break;
-        }
-    }
-    return out;
 }
 
 template <typename Then>
@@ -157,7 +141,7 @@ void KWinActiveWindow::Activated(const QString& caption, const QString& resource
     if (!calledFromDBus() || m_kwin.isEmpty() || message().service() != m_kwin)
         return;
     const QString name = special ? QString() : (caption.isEmpty() ? resourceClass : caption);
-    std::string title = Clip(name).toStdString();
+    std::string title = ClipWindowTitle(name.toStdString());
     if (title == m_title)
         return;
     m_title = std::move(title);
