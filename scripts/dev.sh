@@ -23,6 +23,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good timgm6mb-soundfont
   pulseaudio pulseaudio-utils sox
   groff-base lintian
+  libpq-dev postgresql
 )
 # libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.
 fuzz_packages=(clang-16 libclang-rt-16-dev)
