@@ -64,6 +64,9 @@ PqResult<Connection> Connection::Open(const std::string& conninfo)
         PQfinish(conn);
         return std::unexpected(error);
     }
+    // The server's notices ("already exists, skipping") are not for the user; failures are.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return Connection(conn);
 }
 
@@ -97,8 +100,8 @@ PqResult<Rows> Connection::Exec(const std::string& sql, const std::vector<Param>
     values.reserve(params.size());
     for (const Param& p : params)
         values.push_back(p ? p->c_str() : nullptr);
-    pg_result* result = PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()),
-                                     nullptr, values.data(), nullptr, nullptr, 0);
+    pg_result* result = PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                     values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         PqError error = LastError(result);

@@ -328,6 +328,7 @@ int main(int argc, char** argv)
         {"stop", RunStop},
         {"backup", RunBackup},
         {"restore", RunRestore},
+        {"fleet", RunFleet},
     };
     const auto command = commands.find(args[i]);
     Context ctx{

@@ -1,0 +1,157 @@
+#include "ctl/FleetPush.h"
+
+#include "ctl/FleetSchema.h"
+
+#include <set>
+
+namespace kalvora::ctl {
+namespace {
+
+struct Plan {
+    std::string upserts;  // COPY rows of changed days
+    std::string removals; // COPY rows of keys gone here
+    std::string users;    // every user's totals
+    PushCounts counts;
+    std::map<std::string, std::string> hashes;
+};
+
+Plan MakePlan(const FleetData& data, const std::optional<FleetLedger>& ledger)
+{
+    Plan plan;
+    plan.counts.full = !ledger;
+    for (const FleetDay& d : data.days) {
+        const std::string row = DayCopyRow(d);
+        const std::string key = "d" + DayKey(d);
+        const std::string hash = ContentHash(row);
+        plan.hashes[key] = hash;
+        if (ledger) {
+            const auto known = ledger->hashes.find(key);
+            if (known != ledger->hashes.end() && known->second == hash)
+                continue;
+        }
+        plan.upserts += row + "\n";
+        ++plan.counts.sent;
+    }
+    if (ledger)
+        for (const auto& [key, hash] : ledger->hashes)
+            if (key.starts_with('d') && !plan.hashes.contains(key)) {
+                plan.removals += key.substr(1) + "\n";
+                ++plan.counts.removed;
+            }
+    for (const FleetUser& u : data.users)
+        plan.users += UserCopyRow(u) + "\n";
+    return plan;
+}
+
+constexpr const char* kKeyMatch = "d.unit_kind = g.unit_kind AND d.unit_name = g.unit_name AND "
+                                  "d.year = g.year AND d.month = g.month AND d.day = g.day AND "
+                                  "d.seq = g.seq";
+
+std::string UpdateList(const std::string& columns)
+{
+    std::string list;
+    std::string part;
+    for (const char c : columns + ",") {
+        if (c == ',') {
+            list += (list.empty() ? "" : ", ") + part + " = EXCLUDED." + part;
+            part.clear();
+        } else if (c != ' ') {
+            part += c;
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+PushCounts PendingChanges(const FleetData& data, const std::optional<FleetLedger>& ledger)
+{
+    return MakePlan(data, ledger).counts;
+}
+
+std::expected<PushCounts, std::string>
+PushFleetData(pq::Connection& conn, const std::string& machineId, const FleetData& data,
+              const std::optional<FleetLedger>& ledger, FleetLedger& next)
+{
+    const Plan plan = MakePlan(data, ledger);
+    auto server = [&](const pq::PqError& e) {
+        (void)conn.Exec("ROLLBACK");
+        return std::unexpected("サーバーに送れませんでした。何も変えていません: " + e.message);
+    };
+    if (auto begun = conn.Exec("BEGIN"); !begun)
+        return server(begun.error());
+    if (auto schema = CheckFleetSchema(conn); !schema) {
+        (void)conn.Exec("ROLLBACK");
+        return std::unexpected(schema.error());
+    }
+    auto owner = conn.Exec("SELECT role_name = current_user::text FROM kalvora.machines "
+                           "WHERE machine_id = $1 FOR UPDATE",
+                           {machineId});
+    if (!owner)
+        return server(owner.error());
+    if (owner->Count() != 1 || owner->Text(0, 0) != "t") {
+        (void)conn.Exec("ROLLBACK");
+        return std::unexpected(std::string(
+            "このマシンはサーバーにこのロールで登録されていません。kalvoctl fleet connect "
+            "をやり直してください"));
+    }
+    const std::string dayColumns = kDayColumns;
+    // Shaped by the server's own columns, so a type the server changed is refused by COPY.
+    const std::vector<std::string> statements = {
+        "CREATE TEMP TABLE up_days ON COMMIT DROP AS SELECT " + dayColumns +
+            " FROM kalvora.days WITH NO DATA",
+        "CREATE TEMP TABLE gone_days ON COMMIT DROP AS SELECT unit_kind, unit_name, year, "
+        "month, day, seq FROM kalvora.days WITH NO DATA",
+        "CREATE TEMP TABLE up_users ON COMMIT DROP AS SELECT " + std::string(kUserColumns) +
+            " FROM kalvora.users WITH NO DATA",
+    };
+    for (const std::string& sql : statements)
+        if (auto done = conn.Exec(sql); !done)
+            return server(done.error());
+    if (auto copied = conn.CopyIn("COPY up_days (" + dayColumns + ") FROM STDIN", plan.upserts);
+        !copied)
+        return server(copied.error());
+    if (auto copied =
+            conn.CopyIn("COPY gone_days (unit_kind, unit_name, year, month, day, seq) FROM STDIN",
+                        plan.removals);
+        !copied)
+        return server(copied.error());
+    if (auto copied =
+            conn.CopyIn("COPY up_users (" + std::string(kUserColumns) + ") FROM STDIN", plan.users);
+        !copied)
+        return server(copied.error());
+    std::vector<std::string> writes;
+    // Without a ledger the server's rows of this machine that are not here go; with one, the
+    // keys the ledger held that are gone here.
+    if (plan.counts.full)
+        writes.push_back(std::string("DELETE FROM kalvora.days d WHERE d.machine_id = $1 AND NOT "
+                                     "EXISTS (SELECT 1 FROM up_days g WHERE ") +
+                         kKeyMatch + ")");
+    else
+        writes.push_back(std::string("DELETE FROM kalvora.days d USING gone_days g WHERE "
+                                     "d.machine_id = $1 AND ") +
+                         kKeyMatch);
+    writes.push_back("INSERT INTO kalvora.days (machine_id, " + dayColumns + ") SELECT $1, " +
+                     dayColumns +
+                     " FROM up_days ON CONFLICT (machine_id, unit_kind, unit_name, year, month, "
+                     "day, seq) DO UPDATE SET " +
+                     UpdateList(dayColumns));
+    writes.push_back("DELETE FROM kalvora.users d WHERE d.machine_id = $1 AND NOT EXISTS "
+                     "(SELECT 1 FROM up_users g WHERE g.user_name = d.user_name)");
+    writes.push_back("INSERT INTO kalvora.users (machine_id, " + std::string(kUserColumns) +
+                     ") SELECT $1, " + kUserColumns +
+                     " FROM up_users ON CONFLICT (machine_id, user_name) DO UPDATE SET " +
+                     UpdateList(kUserColumns));
+    writes.push_back("UPDATE kalvora.machines SET last_push = now() WHERE machine_id = $1");
+    for (const std::string& sql : writes)
+        if (auto done = conn.Exec(sql, {machineId}); !done)
+            return server(done.error());
+    auto committed = conn.Exec("COMMIT");
+    if (!committed)
+        return std::unexpected("サーバーに送れませんでした。何も変えていません: " +
+                               committed.error().message);
+    next.hashes = plan.hashes;
+    return plan.counts;
+}
+
+} // namespace kalvora::ctl
