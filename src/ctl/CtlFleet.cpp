@@ -18,6 +18,8 @@ inline constexpr const char* kConninfoKey = "Conninfo";
 inline constexpr const char* kMachineKey = "Machine";
 inline constexpr const char* kMachineIdKey = "MachineId";
 
+int RunFleetReport(Context& ctx, bool graph);
+
 namespace {
 
 struct Connected {
@@ -305,6 +307,8 @@ int RunFleet(Context& ctx)
         return Status(ctx);
     if (sub == "push")
         return Push(ctx);
+    if (sub == "report" || sub == "graph")
+        return RunFleetReport(ctx, sub == "graph");
     return UsageError(ctx, "不明な fleet のコマンドです: " + sub + " (" + usage + ")");
 }
 

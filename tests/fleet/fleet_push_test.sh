@@ -78,6 +78,27 @@ ctl_a fleet push
 "$FLEET_CTL" --home "$a" reorg --merge --file Personal/Taro/Kalvo.KVD >/dev/null || fail "merge"
 ctl_a fleet push
 expect_converged "$a" alpha "after a merge"
+# --- reports across the fleet, through the reader role, against the local report.
+viewer=$(fleet_conninfo viewer)
+for period in "month --month 2024-03" "year --year 2024" "day --date $(
+    "$FLEET_CTL" records "$a/Personal/Taro/Kalvo.KVD" | sed -n 2p | awk -F, '{printf "%04d-%02d-%02d", $2, $3, $4}')"; do
+    run_ctl fleet report $period --machine alpha --user Taro --format csv --conninfo "$viewer"
+    [ "$status" -eq 0 ] || fail "fleet report $period: $err"
+    [ "$out" = "$("$FLEET_CTL" --home "$a" report $period --file Personal/Taro/Kalvo.KVD --format csv)" ] ||
+        fail "fleet report $period differs from the local report: $out"
+done
+run_ctl fleet report year --year 2024 --by machine --format csv --conninfo "$viewer"
+want=$(admin_sql "SELECT m.name || ',' || sum(d.seconds) FROM kalvora.days d JOIN kalvora.machines m
+    USING (machine_id) WHERE d.year = 2024 AND d.seq = 0 GROUP BY m.name ORDER BY 1")
+[ "$(printf '%s\n' "$out" | tail -n +2 | cut -d, -f1,2)" = "$want" ] || fail "--by machine: $out"
+run_ctl fleet report year --year 2024 --by unit --machine "alpha' OR 'x'='x" beta --format json --conninfo "$viewer"
+[ "$status" -eq 0 ] && [[ $out != *alpha* ]] && [[ $out == *'"unit":"personal:Taro"'* ]] ||
+    fail "a quoted machine name was read as SQL: $out"
+run_ctl fleet report year --year 2024 --conninfo "$(fleet_conninfo pc_a)"
+expect_one_line_failure "kalvora_reader" "a report by a role that is not a reader"
+run_ctl fleet graph month --month 2024-03 --machine alpha --out "$FLEET_WORK/fleet.png" --conninfo "$viewer"
+[ "$status" -eq 0 ] && [ -s "$FLEET_WORK/fleet.png" ] || fail "fleet graph: $err"
+
 first=$("$FLEET_CTL" records "$a/Public/Kalvo.KVD" | sed -n 2p | cut -d, -f2-4 | tr , -)
 date=$(printf '%04d-%02d-%02d' $(echo "$first" | tr - ' '))
 "$FLEET_CTL" --home "$a" reorg --delete "$date" --file Public/Kalvo.KVD >/dev/null || fail "delete"
@@ -87,7 +108,7 @@ expect_converged "$a" alpha "after a delete"
 "$FLEET_CTL" --home "$a" restore --yes >/dev/null || fail "restore"
 ctl_a fleet push
 expect_converged "$a" alpha "after a restore"
-python3 "$fleet_here/fleet_rows.py" touch "$a/Group/ｼｽﾃﾑ/Kalvo.KVD" 3
+python3 "$fleet_here/fleet_rows.py" touch "$a/Personal/山田/Kalvo.KVD" 3
 rm "$a/Fleet.ledger"
 ctl_a fleet push
 [[ $out == *"すべて"* ]] || fail "a lost ledger did not resend everything: $out"
