@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -228,7 +229,14 @@ std::string UserCopyRow(const FleetUser& u)
 
 std::string ContentHash(const std::string& row)
 {
-    return Hex(Sha256(row)).substr(0, 32);
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : row) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 std::string LedgerPath(const std::string& home)
@@ -254,7 +262,7 @@ std::optional<FleetLedger> ReadLedger(const std::string& home)
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos)
             return std::nullopt;
-        ledger.hashes[line.substr(tab + 1)] = line.substr(0, tab);
+        ledger.hashes.emplace(line.substr(tab + 1), line.substr(0, tab));
     }
     return ledger;
 }
@@ -265,8 +273,13 @@ Status WriteLedger(const std::string& home, const FleetLedger& ledger)
     pq::AppendCopyField(conninfo, ledger.conninfo);
     std::string text = std::string(kLedgerMagic) + "\n" + ledger.machineId + "\n" + conninfo +
                        "\n" + ledger.lastPush + "\n";
-    for (const auto& [key, hash] : ledger.hashes)
-        text += hash + "\t" + key + "\n";
+    std::vector<const std::pair<const std::string, std::string>*> rows;
+    rows.reserve(ledger.hashes.size());
+    for (const auto& row : ledger.hashes)
+        rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    for (const auto* row : rows)
+        text += row->second + "\t" + row->first + "\n";
     return PosixFiles().ReplaceAll(LedgerPath(home), text);
 }
 

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kalvora {
@@ -54,13 +54,14 @@ struct FleetLedger {
     std::string machineId;
     std::string conninfo;
     std::string lastPush; // ISO 8601, UTC
-    std::map<std::string, std::string> hashes;
+    std::unordered_map<std::string, std::string> hashes;
 };
 
 std::string LedgerPath(const std::string& home);
 // nullopt when missing or unreadable: the next push sends everything.
 std::optional<FleetLedger> ReadLedger(const std::string& home);
 Status WriteLedger(const std::string& home, const FleetLedger& ledger);
+// A change check, not a seal: 64-bit FNV-1a in hex, cheap enough for every row of every push.
 std::string ContentHash(const std::string& row);
 
 // The application-specific id of this computer from /etc/machine-id (KALVORA_MACHINE_ID_FILE

@@ -2,8 +2,6 @@
 
 #include "ctl/FleetSchema.h"
 
-#include <set>
-
 namespace kalvora::ctl {
 namespace {
 
@@ -12,7 +10,8 @@ struct Plan {
     std::string removals; // COPY rows of keys gone here
     std::string users;    // every user's totals
     PushCounts counts;
-    std::map<std::string, std::string> hashes;
+    std::unordered_map<std::string, std::string> hashes;
+    bool usersChanged = false;
 };
 
 Plan MakePlan(const FleetData& data, const std::optional<FleetLedger>& ledger)
@@ -38,8 +37,19 @@ Plan MakePlan(const FleetData& data, const std::optional<FleetLedger>& ledger)
                 plan.removals += key.substr(1) + "\n";
                 ++plan.counts.removed;
             }
-    for (const FleetUser& u : data.users)
-        plan.users += UserCopyRow(u) + "\n";
+    for (const FleetUser& u : data.users) {
+        const std::string row = UserCopyRow(u);
+        const std::string key = "u" + u.name;
+        const std::string hash = ContentHash(row);
+        plan.hashes[key] = hash;
+        plan.users += row + "\n";
+        if (!ledger || !ledger->hashes.contains(key) || ledger->hashes.at(key) != hash)
+            plan.usersChanged = true;
+    }
+    if (ledger)
+        for (const auto& [key, hash] : ledger->hashes)
+            if (key.starts_with('u') && !plan.hashes.contains(key))
+                plan.usersChanged = true;
     return plan;
 }
 
@@ -96,30 +106,36 @@ PushFleetData(pq::Connection& conn, const std::string& machineId, const FleetDat
             "をやり直してください"));
     }
     const std::string dayColumns = kDayColumns;
+    // Only what changed travels; a push of one day is a handful of round trips.
+    const bool sendDays = plan.counts.full || !plan.upserts.empty();
+    const bool sendGone = !plan.counts.full && !plan.removals.empty();
+    const bool sendUsers = plan.counts.full || plan.usersChanged;
     // Shaped by the server's own columns, so a type the server changed is refused by COPY.
-    const std::vector<std::string> statements = {
-        "CREATE TEMP TABLE up_days ON COMMIT DROP AS SELECT " + dayColumns +
-            " FROM kalvora.days WITH NO DATA",
-        "CREATE TEMP TABLE gone_days ON COMMIT DROP AS SELECT unit_kind, unit_name, year, "
-        "month, day, seq FROM kalvora.days WITH NO DATA",
-        "CREATE TEMP TABLE up_users ON COMMIT DROP AS SELECT " + std::string(kUserColumns) +
-            " FROM kalvora.users WITH NO DATA",
-    };
-    for (const std::string& sql : statements)
-        if (auto done = conn.Exec(sql); !done)
+    std::vector<std::pair<std::string, const std::string*>> batches;
+    if (sendDays)
+        batches.push_back({"CREATE TEMP TABLE up_days ON COMMIT DROP AS SELECT " + dayColumns +
+                               " FROM kalvora.days WITH NO DATA",
+                           &plan.upserts});
+    if (sendGone)
+        batches.push_back({"CREATE TEMP TABLE gone_days ON COMMIT DROP AS SELECT unit_kind, "
+                           "unit_name, year, month, day, seq FROM kalvora.days WITH NO DATA",
+                           &plan.removals});
+    if (sendUsers)
+        batches.push_back({"CREATE TEMP TABLE up_users ON COMMIT DROP AS SELECT " +
+                               std::string(kUserColumns) + " FROM kalvora.users WITH NO DATA",
+                           &plan.users});
+    for (const auto& [create, rows] : batches) {
+        if (auto done = conn.Exec(create); !done)
             return server(done.error());
-    if (auto copied = conn.CopyIn("COPY up_days (" + dayColumns + ") FROM STDIN", plan.upserts);
-        !copied)
-        return server(copied.error());
-    if (auto copied =
-            conn.CopyIn("COPY gone_days (unit_kind, unit_name, year, month, day, seq) FROM STDIN",
-                        plan.removals);
-        !copied)
-        return server(copied.error());
-    if (auto copied =
-            conn.CopyIn("COPY up_users (" + std::string(kUserColumns) + ") FROM STDIN", plan.users);
-        !copied)
-        return server(copied.error());
+        const std::string table = create.substr(18, create.find(' ', 18) - 18);
+        const std::string columns = table == "up_days"     ? dayColumns
+                                    : table == "gone_days" ? std::string("unit_kind, unit_name, "
+                                                                         "year, month, day, seq")
+                                                           : std::string(kUserColumns);
+        if (auto copied = conn.CopyIn("COPY " + table + " (" + columns + ") FROM STDIN", *rows);
+            !copied)
+            return server(copied.error());
+    }
     std::vector<std::string> writes;
     // Without a ledger the server's rows of this machine that are not here go; with one, the
     // keys the ledger held that are gone here.
@@ -127,21 +143,24 @@ PushFleetData(pq::Connection& conn, const std::string& machineId, const FleetDat
         writes.push_back(std::string("DELETE FROM kalvora.days d WHERE d.machine_id = $1 AND NOT "
                                      "EXISTS (SELECT 1 FROM up_days g WHERE ") +
                          kKeyMatch + ")");
-    else
+    if (sendGone)
         writes.push_back(std::string("DELETE FROM kalvora.days d USING gone_days g WHERE "
                                      "d.machine_id = $1 AND ") +
                          kKeyMatch);
-    writes.push_back("INSERT INTO kalvora.days (machine_id, " + dayColumns + ") SELECT $1, " +
-                     dayColumns +
-                     " FROM up_days ON CONFLICT (machine_id, unit_kind, unit_name, year, month, "
-                     "day, seq) DO UPDATE SET " +
-                     UpdateList(dayColumns));
-    writes.push_back("DELETE FROM kalvora.users d WHERE d.machine_id = $1 AND NOT EXISTS "
-                     "(SELECT 1 FROM up_users g WHERE g.user_name = d.user_name)");
-    writes.push_back("INSERT INTO kalvora.users (machine_id, " + std::string(kUserColumns) +
-                     ") SELECT $1, " + kUserColumns +
-                     " FROM up_users ON CONFLICT (machine_id, user_name) DO UPDATE SET " +
-                     UpdateList(kUserColumns));
+    if (sendDays)
+        writes.push_back("INSERT INTO kalvora.days (machine_id, " + dayColumns + ") SELECT $1, " +
+                         dayColumns +
+                         " FROM up_days ON CONFLICT (machine_id, unit_kind, unit_name, year, "
+                         "month, day, seq) DO UPDATE SET " +
+                         UpdateList(dayColumns));
+    if (sendUsers) {
+        writes.push_back("DELETE FROM kalvora.users d WHERE d.machine_id = $1 AND NOT EXISTS "
+                         "(SELECT 1 FROM up_users g WHERE g.user_name = d.user_name)");
+        writes.push_back("INSERT INTO kalvora.users (machine_id, " + std::string(kUserColumns) +
+                         ") SELECT $1, " + kUserColumns +
+                         " FROM up_users ON CONFLICT (machine_id, user_name) DO UPDATE SET " +
+                         UpdateList(kUserColumns));
+    }
     writes.push_back("UPDATE kalvora.machines SET last_push = now() WHERE machine_id = $1");
     for (const std::string& sql : writes)
         if (auto done = conn.Exec(sql, {machineId}); !done)

@@ -186,18 +186,21 @@ std::expected<void, std::string> CheckFleetSchema(Connection& conn)
         {"users", "machine_id," + Expected(Split(kUserColumns))},
         {"machines", "machine_id,name,role_name,last_push"},
     };
-    for (const auto& [table, columns] : tables) {
-        auto found =
-            conn.Exec("SELECT string_agg(column_name::text, ',' ORDER BY ordinal_position) "
-                      "FROM information_schema.columns WHERE table_schema = 'kalvora' "
-                      "AND table_name = $1",
-                      {table});
-        if (!found)
-            return std::unexpected("サーバーのスキーマを読めません: " + found.error().message);
-        if (found->IsNull(0, 0) || found->Text(0, 0) != columns)
-            return std::unexpected("サーバーの表 kalvora." + table +
-                                   " の列が Kalvora の作ったものと違います (手で変更されています)。"
-                                   "管理者が表を戻すまで送りません");
+    // pg_attribute rather than information_schema, whose views cost more than a small push.
+    auto found =
+        conn.Exec("SELECT t.name, (SELECT string_agg(a.attname::text, ',' ORDER BY a.attnum) "
+                  "FROM pg_attribute a WHERE a.attrelid = to_regclass('kalvora.' || t.name) "
+                  "AND a.attnum > 0 AND NOT a.attisdropped) FROM unnest($1::text[]) AS t(name)",
+                  {"{days,users,machines}"});
+    if (!found)
+        return std::unexpected("サーバーのスキーマを読めません: " + found.error().message);
+    for (int r = 0; r < found->Count(); ++r) {
+        const std::string table = found->Text(r, 0);
+        for (const auto& [name, columns] : tables)
+            if (name == table && (found->IsNull(r, 1) || found->Text(r, 1) != columns))
+                return std::unexpected("サーバーの表 kalvora." + table +
+                                       " の列が Kalvora の作ったものと違います (手で変更されて"
+                                       "います)。管理者が表を戻すまで送りません");
     }
     return {};
 }
