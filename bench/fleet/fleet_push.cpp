@@ -62,7 +62,7 @@ void FirstPush(benchmark::State& state)
         pq::Connection conn = Connect();
         const FleetData data = Gather(home);
         FleetLedger next;
-        auto pushed = PushFleetData(conn, *id, data, std::nullopt, next);
+        auto pushed = PushFleetData(conn, *id, data, std::nullopt, true, next);
         if (!pushed)
             state.SkipWithError(pushed.error().c_str());
         rows = data.days.size();
@@ -80,7 +80,7 @@ void OneChangedDay(benchmark::State& state)
     pq::Connection conn = Connect();
     FleetData data = Gather(home);
     FleetLedger ledger;
-    if (auto pushed = PushFleetData(conn, *id, data, std::nullopt, ledger); !pushed)
+    if (auto pushed = PushFleetData(conn, *id, data, std::nullopt, true, ledger); !pushed)
         throw std::runtime_error(pushed.error());
     std::size_t n = 0;
     const std::string file = home + "Personal/Taro/Kalvo.KVD";
@@ -103,7 +103,7 @@ void OneChangedDay(benchmark::State& state)
             data.days[i].seconds += 1;
         }
         FleetLedger next;
-        auto pushed = PushFleetData(conn, *id, data, ledger, next);
+        auto pushed = PushFleetData(conn, *id, data, ledger, true, next);
         if (!pushed || pushed->sent != 1)
             state.SkipWithError("the push did not send exactly one day");
         ledger = std::move(next);

@@ -275,16 +275,19 @@ int Push(Context& ctx)
     // by hand, which the ledger cannot know.
     const auto ledger = all ? std::nullopt : LedgerFor(ctx, c);
     FleetLedger next{c.machineId, c.conninfo, Now(), {}};
-    auto pushed = PushFleetData(*conn, c.machineId, *data, ledger, next);
+    auto pushed = PushFleetData(*conn, c.machineId, *data, ledger, !all, next);
     if (!pushed)
         return Failure(ctx, pushed.error());
     if (auto kept = WriteLedger(ctx.home, next); !kept)
-        return Failure(ctx,
-                       "送信しましたが、送信済みの記録 " + LedgerPath(ctx.home) +
-                           " を書けません (次回はすべてを送ります): " + kept.error().description);
+        return Failure(ctx, "送信しましたが、送信済みの記録 " + LedgerPath(ctx.home) +
+                                " を書けません (次回はサーバーの行から作り直します): " +
+                                kept.error().description);
     if (!quiet)
         ctx.out << "送信しました: 変更 " << pushed->sent << " 日、削除 " << pushed->removed << " 日"
-                << (pushed->full ? " (すべてを送り直しました)" : "") << "\n";
+                << (pushed->full ? " (すべてを送り直しました)"
+                    : pushed->rebuilt ? " (送信済みの記録をサーバーの行から作り直しました)"
+                                      : "")
+                << "\n";
     return 0;
 }
 

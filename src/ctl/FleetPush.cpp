@@ -72,6 +72,42 @@ std::string UpdateList(const std::string& columns)
     return list;
 }
 
+// The ledger a lost one would have been: this machine's rows as the server holds them, in the
+// text a push sends, so an unchanged day hashes alike and is not sent again.
+pq::PqResult<FleetLedger> RebuildLedger(pq::Connection& conn, const std::string& machineId)
+{
+    FleetLedger ledger;
+    auto days =
+        conn.Exec("SELECT " + std::string(kDayColumns) + " FROM kalvora.days WHERE machine_id = $1",
+                  {machineId});
+    if (!days)
+        return std::unexpected(days.error());
+    for (int r = 0; r < days->Count(); ++r) {
+        FleetDay d;
+        d.kind = days->Text(r, 0);
+        d.unit = days->Text(r, 1);
+        d.user = days->Text(r, 2);
+        std::int32_t* numbers[] = {&d.year, &d.month, &d.day, &d.seq, &d.seconds, &d.starts};
+        for (int i = 0; i < 6; ++i)
+            *numbers[i] = std::stoi(days->Text(r, 3 + i));
+        for (int h = 0; h < 24; ++h)
+            d.hours[static_cast<std::size_t>(h)] =
+                static_cast<std::int16_t>(std::stoi(days->Text(r, 9 + h)));
+        ledger.hashes.emplace("d" + DayKey(d), ContentHash(DayCopyRow(d)));
+    }
+    auto users = conn.Exec("SELECT " + std::string(kUserColumns) +
+                               " FROM kalvora.users WHERE machine_id = $1",
+                           {machineId});
+    if (!users)
+        return std::unexpected(users.error());
+    for (int r = 0; r < users->Count(); ++r) {
+        FleetUser u{users->Text(r, 0), std::stoi(users->Text(r, 1)), std::stoi(users->Text(r, 2)),
+                    std::stoi(users->Text(r, 3)), std::stoll(users->Text(r, 4))};
+        ledger.hashes.emplace("u" + u.name, ContentHash(UserCopyRow(u)));
+    }
+    return ledger;
+}
+
 } // namespace
 
 PushCounts PendingChanges(const FleetData& data, const std::optional<FleetLedger>& ledger)
@@ -81,9 +117,8 @@ PushCounts PendingChanges(const FleetData& data, const std::optional<FleetLedger
 
 std::expected<PushCounts, std::string>
 PushFleetData(pq::Connection& conn, const std::string& machineId, const FleetData& data,
-              const std::optional<FleetLedger>& ledger, FleetLedger& next)
+              const std::optional<FleetLedger>& ledger, bool rebuild, FleetLedger& next)
 {
-    const Plan plan = MakePlan(data, ledger);
     auto server = [&](const pq::PqError& e) {
         (void)conn.Exec("ROLLBACK");
         return std::unexpected("サーバーに送れませんでした。何も変えていません: " + e.message);
@@ -106,6 +141,15 @@ PushFleetData(pq::Connection& conn, const std::string& machineId, const FleetDat
             "をやり直してください"));
     }
     const std::string dayColumns = kDayColumns;
+    std::optional<FleetLedger> known = ledger;
+    if (!known && rebuild) {
+        auto rebuilt = RebuildLedger(conn, machineId);
+        if (!rebuilt)
+            return server(rebuilt.error());
+        known = std::move(*rebuilt);
+    }
+    Plan plan = MakePlan(data, known);
+    plan.counts.rebuilt = !ledger && rebuild;
     // Only what changed travels; a push of one day is a handful of round trips.
     const bool sendDays = plan.counts.full || !plan.upserts.empty();
     const bool sendGone = !plan.counts.full && !plan.removals.empty();

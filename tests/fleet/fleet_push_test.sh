@@ -111,7 +111,8 @@ expect_converged "$a" alpha "after a restore"
 python3 "$fleet_here/fleet_rows.py" touch "$a/Personal/山田/Kalvo.KVD" 3
 rm "$a/Fleet.ledger"
 ctl_a fleet push
-[[ $out == *"すべて"* ]] || fail "a lost ledger did not resend everything: $out"
+[[ $out == *"変更 1 日、削除 0 日 (送信済みの記録をサーバーの行から作り直しました)"* ]] ||
+    fail "a lost ledger was not rebuilt from the server's rows: $out"
 expect_converged "$a" alpha "after the ledger was lost"
 
 # --- the server stopped in the middle of a push: big enough to be cut off mid-COPY.
