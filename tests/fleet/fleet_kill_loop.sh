@@ -22,13 +22,17 @@ export KALVORA_MACHINE_ID_FILE=$FLEET_WORK/id
 before_kill=0 after_kill=0 finished=0
 for ((n = 1; n <= kills; n++)); do
     server_rows alpha >"$FLEET_WORK/before"
-    # Every few rounds the ledger goes too, so the batch is the whole history and its deletes.
+    # Changed days and days deleted here; every third round the whole history goes (--all),
+    # and every fourth the ledger is lost and rebuilt from the server inside the push.
     for file in "$home"/Personal/*/Kalvo.KVD "$home/Public/Kalvo.KVD"; do
         python3 "$fleet_here/fleet_rows.py" touch "$file" "$RANDOM" 200
+        truncate -s -$((78 * (RANDOM % 3))) "$file"
     done
-    [ $((n % 3)) -eq 0 ] && rm -f "$home/Fleet.ledger"
+    all=
+    [ $((n % 3)) -eq 0 ] && all=--all
+    [ $((n % 4)) -eq 0 ] && rm -f "$home/Fleet.ledger"
     local_rows "$home" >"$FLEET_WORK/after"
-    "$FLEET_CTL" --home "$home" fleet push --quiet 2>"$FLEET_WORK/push.err" &
+    "$FLEET_CTL" --home "$home" fleet push --quiet $all 2>"$FLEET_WORK/push.err" &
     pid=$!
     sleep "0.$(printf '%03d' $((RANDOM % 250)))"
     if kill -9 "$pid" 2>/dev/null; then
