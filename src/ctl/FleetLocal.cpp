@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,30 +192,44 @@ Result<FleetData> GatherFleetData(const std::string& home, SettingsStore& store)
     return data;
 }
 
+namespace {
+
+// Every push builds the text of every row to find the changed ones: no temporaries here.
+void AppendNumber(std::string& text, std::int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += '\t';
+    text.append(digits, end);
+}
+
+} // namespace
+
 std::string DayKey(const FleetDay& d)
 {
     std::string key;
+    key.reserve(48);
     pq::AppendCopyField(key, d.kind);
     key += '\t';
     pq::AppendCopyField(key, d.unit);
-    key += '\t' + std::to_string(d.year) + '\t' + std::to_string(d.month) + '\t' +
-           std::to_string(d.day) + '\t' + std::to_string(d.seq);
+    for (const std::int32_t n : {d.year, d.month, d.day, d.seq})
+        AppendNumber(key, n);
     return key;
 }
 
 std::string DayCopyRow(const FleetDay& d)
 {
     std::string row;
+    row.reserve(160);
     pq::AppendCopyField(row, d.kind);
     row += '\t';
     pq::AppendCopyField(row, d.unit);
     row += '\t';
     pq::AppendCopyField(row, d.user);
-    row += '\t' + std::to_string(d.year) + '\t' + std::to_string(d.month) + '\t' +
-           std::to_string(d.day) + '\t' + std::to_string(d.seq) + '\t' + std::to_string(d.seconds) +
-           '\t' + std::to_string(d.starts);
+    for (const std::int32_t n : {d.year, d.month, d.day, d.seq, d.seconds, d.starts})
+        AppendNumber(row, n);
     for (const std::int16_t h : d.hours)
-        row += '\t' + std::to_string(h);
+        AppendNumber(row, h);
     return row;
 }
 

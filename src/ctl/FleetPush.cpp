@@ -18,6 +18,7 @@ Plan MakePlan(const FleetData& data, const std::optional<FleetLedger>& ledger)
 {
     Plan plan;
     plan.counts.full = !ledger;
+    plan.hashes.reserve(data.days.size() + data.users.size());
     for (const FleetDay& d : data.days) {
         const std::string row = DayCopyRow(d);
         const std::string key = "d" + DayKey(d);
