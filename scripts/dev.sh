@@ -24,6 +24,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   groff-base lintian
   libwayland-dev libwayland-bin qt6-wayland sway foot wtype
+  libpq-dev postgresql
 )
 # libFuzzer. Clang 14 cannot compile libstdc++'s std::expected; 16 can.
 fuzz_packages=(clang-16 libclang-rt-16-dev)

@@ -188,6 +188,14 @@ Status WriteSettings(BackupServices& s, const CheckedBackup& set)
     sections.reserve(set.sections.size());
     for (const auto& [section, values] : set.sections)
         sections.push_back({section, values});
+    // The fleet connection belongs to this computer, not to the history restored: it stays,
+    // so the next push mirrors the restored records.
+    const std::string fleetSection = "Fleet";
+    auto fleet = s.store.GetAllValues(fleetSection);
+    if (!fleet)
+        return std::unexpected(fleet.error());
+    if (*fleet && !(*fleet)->empty())
+        sections.push_back({fleetSection, **fleet});
     return s.store.ReplaceEverything(sections);
 }
 

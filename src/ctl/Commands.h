@@ -36,6 +36,7 @@ int RunRecompute(Context& ctx);
 int RunStop(Context& ctx);
 int RunBackup(Context& ctx);
 int RunRestore(Context& ctx);
+int RunFleet(Context& ctx);
 
 // Exit status 1: the command could not do what was asked.
 int Failure(Context& ctx, const std::string& message);

@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "  backup                       システム全体を BackUp/ にバックアップします\n"
     "  restore --yes                システム全体を BackUp/ から復元します\n"
     "  restore --undo --yes         最後の復元の前の状態 (RestoreUndo/) に戻します\n"
+    "  fleet init|connect|status|disconnect|push|report|graph  複数のマシンの記録を集めます\n"
     "\n"
     "プログラムフォルダは --home DIR、なければ KALVORA_HOME、なければ\n"
     "$XDG_DATA_HOME/Kalvora/ (~/.local/share/Kalvora/) です。/ で始まらない FILE と\n"
@@ -239,6 +240,44 @@ const std::map<std::string, const char*> kCommandHelp = {
                 "例:\n"
                 "  kalvoctl stop && kalvoctl restore --yes\n"
                 "  kalvoctl restore --undo --yes\n"},
+    {"fleet",
+     "使い方: kalvoctl fleet init CONNINFO\n"
+     "        kalvoctl [--home DIR] fleet connect CONNINFO [--name MACHINE]\n"
+     "        kalvoctl [--home DIR] fleet status | disconnect | push [--all] [--quiet]\n"
+     "        kalvoctl [--home DIR] fleet report day|month|year [日付の指定]\n"
+     "          [--format text|csv|json] [--by machine|user|unit] [--machine NAME...]\n"
+     "          [--user NAME...] [--conninfo CONNINFO]\n"
+     "        kalvoctl [--home DIR] fleet graph day|month|year [日付の指定] [--machine NAME...]\n"
+     "          [--user NAME...] [--kind bar|line] [--max SECONDS] [--scale N] --out FILE.png\n"
+     "\n"
+     "複数のマシンの記録を一つの PostgreSQL データベースに集めます。CONNINFO は libpq の\n"
+     "接続文字列か URI (postgresql://db.example/kalvora?sslmode=verify-full) です。\n"
+     "パスワードを含む CONNINFO は断ります。パスワードは ~/.pgpass (PGPASSFILE)、\n"
+     "サービスファイル、クライアント証明書、GSSAPI で渡してください。\n"
+     "\n"
+     "init       管理者が一度だけ実行し、スキーマ kalvora、ロール kalvora_writer と\n"
+     "           kalvora_reader、行ごとの権限を作ります (古いスキーマは更新し、新しいものは\n"
+     "           変えずに断ります)。\n"
+     "connect    このプログラムフォルダをサーバーに接続し、設定 (セクション Fleet) に\n"
+     "           残します。MACHINE を省くとホスト名です。/etc/machine-id から作った\n"
+     "           このマシンの識別子で登録し、別のマシンが使っている名前は断ります。\n"
+     "status     サーバー、マシン、最後の送信、送信待ちの日数、サーバーの応答を表示します。\n"
+     "disconnect 接続を解除します (サーバーの記録はそのままです)。\n"
+     "push       すべてのユーザーの個人、グループ、共有グループの日ごとの記録と、ユーザー\n"
+     "           ごとの起動、正常終了、ダウンの回数と合計時間を送ります。変わった日だけを\n"
+     "           一つのトランザクションで送り、ここで消えた日はサーバーからも消します。\n"
+     "           --all はすべてを送り直します。--quiet は成功したとき何も表示しません。\n"
+     "           ウィンドウのタイトル、日記、ピヨの言葉、パスワードは送りません。\n"
+     "           kalvo の記録中でも実行できます。\n"
+     "report     全マシンの合計を report と同じ形で表示します。--by でマシン、ユーザー、\n"
+     "           単位ごとに分けます。読み出しはロール kalvora_reader で行います。\n"
+     "graph      全マシンの合計を graph と同じ絵で PNG に書き出します。\n"
+     "\n"
+     "例:\n"
+     "  kalvoctl fleet init 'host=db.example dbname=kalvora user=admin'\n"
+     "  kalvoctl fleet connect postgresql://pc01@db.example/kalvora --name pc01\n"
+     "  kalvoctl fleet push\n"
+     "  kalvoctl fleet report month --month 2024-06 --by machine --format csv\n"},
     {"recompute", "使い方: kalvoctl [--home DIR] recompute [--trial]\n"
                   "\n"
                   "ログオン中のユーザーの個人記録ファイルの時間別の記録から、各日の合計と\n"
@@ -328,6 +367,7 @@ int main(int argc, char** argv)
         {"stop", RunStop},
         {"backup", RunBackup},
         {"restore", RunRestore},
+        {"fleet", RunFleet},
     };
     const auto command = commands.find(args[i]);
     Context ctx{

@@ -50,6 +50,11 @@ expect "text tsv json" "$k" reg list --format ""
 expect "--date --file --kind --max --scale --out" "$k" graph day --
 expect "bar line" "$k" graph year --kind ""
 expect "reloadpublic" "$k" dde poke rel
+expect "connect" "$k" fleet con
+expect "--all --quiet" "$k" fleet push --
+expect "machine user unit" "$k" fleet report year --by ""
+expect "--month --machine" "$k" fleet report month --m
+expect "--date --machine --user --conninfo --kind --max --scale --out" "$k" fleet graph day --
 expect "--delete --dispose" "$k" reorg --d
 # Sections from the store of the folder named on the line, quoted the way the word began.
 expect "PublicSystem" "$k" --home "$home" reg get Pu
