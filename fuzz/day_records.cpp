@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     UnpackDayRecord(input.substr(tail)));
     KALVORA_REQUIRE(records.ReadRecord(whole + 2, MeasureKind::Personal) == DayRecord{});
 
-    // Saving a record of a date in the file overwrites the first of that date and nothing else.
+    // Saving a record of a date in the file overwrites the first of that date and nothing else
+    // but a partial tail, which the save mends away.
     if (whole > 0) {
         const std::size_t pick =
             static_cast<std::size_t>(input[0]) % static_cast<std::size_t>(whole);
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         changed.Hour[pick % 24] = static_cast<std::int16_t>(changed.Hour[pick % 24] + 1);
         for (int round = 0; round < 2; ++round) { // the second save goes through the memo
             KALVORA_REQUIRE(records.SaveDayRecord(changed, MeasureKind::Personal) == number);
-            std::string expected(input);
+            std::string expected(input.substr(0, tail));
             expected.replace(static_cast<std::size_t>(number - 1) * kDayRecordSize, kDayRecordSize,
                              PackDayRecord(changed));
             KALVORA_REQUIRE(fs.files[kPath] == expected);

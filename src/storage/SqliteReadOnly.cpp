@@ -107,7 +107,7 @@ SqliteSettingsStore::OpenReadOnly(const std::string& path)
     if (auto prepared = store->Prepare(); !prepared)
         return std::unexpected(
             Error{prepared.error().code, what + ": " + prepared.error().description});
-    return store;
+    return std::move(store);
 }
 
 } // namespace kalvora
