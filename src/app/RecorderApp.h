@@ -3,8 +3,10 @@
 #include "app/RecorderSound.h"
 #include "forms/ToolWindows.h"
 #include "platform/qt/CloseReasons.h"
+#include "platform/qt/QtChildProcesses.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
+#include "recorder/FleetPusher.h"
 #include "recorder/MeasurementTick.h"
 #include "runtime/Recorder.h"
 #include "runtime/UnattendedUi.h"
@@ -64,6 +66,8 @@ private:
     Ui& m_asking; // where questions go: the screen, or nobody when there is none
     RecorderSound m_sound{m_ui};
     OpenedSettings m_settings;
+    QtChildProcesses m_children;
+    std::unique_ptr<FleetPusher> m_fleet;
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;
     std::unique_ptr<CommandMenu> m_menu;
