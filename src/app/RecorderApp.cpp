@@ -141,6 +141,10 @@ bool RecorderApp::Start()
         state, m_recorder->locations, m_recorder->registry, m_recorder->records,
         TickServices{services.clock, services.ui, services.store, services.sound, services.launcher,
                      services.freeSpace, services.activeWindow, m_recorder->log, *m_lockState});
+    m_fleet = std::make_unique<FleetPusher>(services.store, m_children, services.ui,
+                                            m_recorder->log, services.clock,
+                                            ProgramBesideSelf("kalvoctl"), m_programFolder);
+    m_tick->SetFleet(m_fleet.get());
     // Restoration mode: only the maintenance window, no tray and no tick until it closes.
     if (m_attended && m_main.RestoreChecked()) {
         m_toolWindows->ShowMaintenanceWindow(
@@ -227,7 +231,8 @@ void RecorderApp::RequestClose(CloseOrigin origin)
         return;
     m_closing = true;
     EndMeasurement(*m_recorder, *this,
-                   MakeUniformRandom(static_cast<std::uint32_t>(SystemClock().TickCountMs())));
+                   MakeUniformRandom(static_cast<std::uint32_t>(SystemClock().TickCountMs())),
+                   m_fleet.get());
     // The farewell stays readable until the message window closes by itself or by hand; an
     // ending session waits no longer than the window's own close time.
     const SystemRecord& system = m_recorder->state.CurrentSystem;

@@ -4,8 +4,10 @@
 #include "forms/ToolWindows.h"
 #include "platform/qt/ActiveWindowChoice.h"
 #include "platform/qt/CloseReasons.h"
+#include "platform/qt/QtChildProcesses.h"
 #include "recorder/DdeCommands.h"
 #include "recorder/Ending.h"
+#include "recorder/FleetPusher.h"
 #include "recorder/MeasurementTick.h"
 #include "runtime/Recorder.h"
 #include "runtime/UnattendedUi.h"
@@ -67,6 +69,8 @@ private:
     RecorderSound m_sound{m_ui};
     OpenedSettings m_settings;
     std::unique_ptr<LockStateSource> m_lockState; // outlives the tick that asks it
+    QtChildProcesses m_children;
+    std::unique_ptr<FleetPusher> m_fleet;
     std::unique_ptr<MeasurementTick> m_tick;
     MainForm m_main;
     std::unique_ptr<CommandMenu> m_menu;

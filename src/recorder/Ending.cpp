@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TickSecond.h"
 #include "platform/UserName.h"
+#include "recorder/FleetPusher.h"
 #include "recorder/HeldCounters.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Recorder.h"
@@ -103,7 +104,8 @@ std::string RunTimeText(std::int32_t n)
     return text + "(" + std::to_string(n) + "秒）でした。";
 }
 
-void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRandom& random)
+void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRandom& random,
+                    FleetPusher* fleet)
 {
     RunState& s = recorder.state;
     host.StopTimer();
@@ -130,6 +132,8 @@ void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRand
                                                 s.IsPersonal() ? nullptr : &s.CurrentUnitSystem);
         !w)
         ReportStoreFailure(recorder, "終了の記録を書き込めません。", w.error());
+    if (fleet != nullptr)
+        fleet->Ending();
 
     Ui& ui = recorder.services.ui;
     ui.ShowMessage();

@@ -7,6 +7,7 @@
 
 namespace kalvora {
 
+class FleetPusher;
 class MeasurementHost;
 struct Recorder;
 
@@ -19,9 +20,11 @@ enum class CloseOrigin {
 // nobody may be there to answer, and waiting would lose the normal end.
 bool ConfirmClose(Recorder& recorder, CloseOrigin origin);
 
-// Records the normal end in all three system records, then reports the run time and says
-// goodbye. The caller waits for the message window and ends the process.
-void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRandom& random);
+// Records the normal end in all three system records, hands the records to the fleet push,
+// then reports the run time and says goodbye. The caller waits for the message window and
+// ends the process.
+void EndMeasurement(Recorder& recorder, MeasurementHost& host, const UniformRandom& random,
+                    FleetPusher* fleet = nullptr);
 
 // "ご使用時間は 2時間05分03秒(7503秒）でした。"
 std::string RunTimeText(std::int32_t seconds);

@@ -11,6 +11,7 @@
 #include "platform/Launcher.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TickSecond.h"
+#include "recorder/FleetPusher.h"
 #include "runtime/FailureReports.h"
 #include "runtime/Ui.h"
 #include "storage/Locations.h"
@@ -101,6 +102,9 @@ const std::string& MeasurementTick::OnTimer()
     WatchActiveWindow();
     SaveAll();
     m_state.Ticks.SecondInTime = t;
+    if (m_hourChanged && m_fleet != nullptr)
+        m_fleet->HourChanged();
+    m_hourChanged = false;
 
     m_inTick = false;
     return caption;
@@ -188,6 +192,7 @@ void MeasurementTick::MinuteChange(const ClockMark& now, std::int32_t t, std::in
     SetLastDate(m_state.CurrentUnitSystem.Last, now, 2);
     if (now.Hour != ticks.Save.Hour) {
         ticks.Save.Hour = now.Hour;
+        m_hourChanged = true;
         SetLastDate(m_state.CurrentSystem.Last, now, 3);
         SetLastDate(m_state.CurrentUnitSystem.Last, now, 3);
         if (now.Day != ticks.Save.Day) {

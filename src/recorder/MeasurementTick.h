@@ -15,6 +15,7 @@ namespace kalvora {
 class ActiveWindowSource;
 class Clock;
 class ErrorLog;
+class FleetPusher;
 class FreeSpaceSource;
 class Launcher;
 class Locations;
@@ -63,6 +64,9 @@ public:
     // and a slewed wall clock drifts from it by half a millisecond a second at most.
     static constexpr int kWakeAfterSecondMs = 5;
 
+    // Told at each hour change, once that second's records are written.
+    void SetFleet(FleetPusher* fleet) { m_fleet = fleet; }
+
     // True while some record could not be written at the last counted second.
     bool SaveFailing() const
     {
@@ -94,8 +98,10 @@ private:
     RecordFile& m_records;
     TickServices m_services;
     TimeEvents m_timeEvents;
+    FleetPusher* m_fleet = nullptr;
 
     bool m_inTick = false;
+    bool m_hourChanged = false;
     bool m_overflowReported = false;
     bool m_locked = false;
     bool m_lockUnknownTold = false;

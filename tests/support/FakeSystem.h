@@ -5,9 +5,11 @@
 #include "platform/FreeSpace.h"
 #include "platform/Launcher.h"
 #include "platform/LockState.h"
+#include "platform/Process.h"
 #include "platform/UserName.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,6 +96,44 @@ public:
     std::vector<std::string> opened;
     std::vector<std::string> documents;
     std::optional<Error> error;
+};
+
+// Children that never run: each start is recorded, and a watched one ends only when the test
+// says so, as a real one would end later from the event loop.
+class FakeChildProcesses final : public ChildProcesses {
+public:
+    struct Started {
+        ChildCommand command;
+        bool detached = false;
+    };
+
+    void Start(const ChildCommand& command, std::function<void(const ChildEnd&)> ended) override
+    {
+        started.push_back({command, false});
+        running.push_back(std::move(ended));
+        if (whenStarted)
+            whenStarted();
+    }
+    Status StartDetached(const ChildCommand& command) override
+    {
+        started.push_back({command, true});
+        if (detachedError)
+            return std::unexpected(*detachedError);
+        return {};
+    }
+
+    // Ends the oldest running child.
+    void End(int exitCode, const std::string& errorLine = {})
+    {
+        auto ended = std::move(running.front());
+        running.erase(running.begin());
+        ended({exitCode, errorLine});
+    }
+
+    std::vector<Started> started;
+    std::vector<std::function<void(const ChildEnd&)>> running;
+    std::optional<Error> detachedError;
+    std::function<void()> whenStarted; // what the world looks like to a child as it starts
 };
 
 } // namespace kalvora::test
