@@ -355,9 +355,8 @@ int Run(Context& ctx, bool graph)
     link.MaxTextChanged(std::to_string(max));
     if (link.GraphScale() == 0.0f)
         return Failure(ctx, "最大値が 0 のグラフは描けません (Can not compute)");
-    PixelImage image(g.width, g.height);
-    DrawGraph(image, g, values, o.kind, link.GraphScale(), false);
-    if (auto written = WritePng(o.out, image, o.scale); !written)
+    if (auto written = WriteGraphPng(o.out, g, values, o.kind, link.GraphScale(), o.scale);
+        !written)
         return Failure(ctx, o.out + ": " + written.error().description);
     return 0;
 }

@@ -291,9 +291,8 @@ int Run(Context& ctx, bool graph)
                                              : o.period == GraphPeriod::Month
                                                  ? MonthValues(month, days)
                                                  : YearValues(year);
-    PixelImage image(g.width, g.height);
-    DrawGraph(image, g, values, o.kind, link.GraphScale(), false);
-    if (auto written = WritePng(o.out, image, o.scale); !written)
+    if (auto written = WriteGraphPng(o.out, g, values, o.kind, link.GraphScale(), o.scale);
+        !written)
         return Failure(ctx, o.out + ": " + written.error().description);
     return 0;
 }

@@ -38,4 +38,13 @@ Status WritePng(const std::string& path, const PixelImage& image, int scale)
     return {};
 }
 
+Status WriteGraphPng(const std::string& path, const GraphGeometry& g,
+                     std::span<const std::int64_t> values, GraphKind kind, float graphScale,
+                     int scale)
+{
+    PixelImage image(g.width, g.height);
+    DrawGraph(image, g, values, kind, graphScale, false);
+    return WritePng(path, image, scale);
+}
+
 } // namespace kalvora::ctl

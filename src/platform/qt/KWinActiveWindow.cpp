@@ -1,5 +1,7 @@
 #include "platform/qt/KWinActiveWindow.h"
 
+#include "platform/qt/DBusCallLater.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -54,17 +56,6 @@ QString JsString(const QString& text)
     // A JSON string is a JavaScript string literal.
     const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
-template <typename Then>
-void CallLater(QObject* context, QDBusConnection& bus, const QDBusMessage& call, Then then)
-{
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, then](QDBusPendingCallWatcher*) {
-                         watcher->deleteLater();
-                         then(watcher->reply());
-                     });
 }
 
 QDBusMessage ScriptingCall(const QString& method, const QVariantList& args = {})

@@ -1,5 +1,7 @@
 #include "platform/qt/SessionLockState.h"
 
+#include "platform/qt/DBusCallLater.h"
+
 #include "platform/TickSecond.h"
 
 #include <QDBusAbstractInterface>
@@ -51,18 +53,6 @@ public:
 signals:
     void ActiveChanged(bool active);
 };
-
-// Calls without waiting; `then` gets the reply, an error reply included.
-template <typename Then>
-void CallLater(QObject* context, QDBusConnection& bus, const QDBusMessage& call, Then then)
-{
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, then](QDBusPendingCallWatcher*) {
-                         watcher->deleteLater();
-                         then(watcher->reply());
-                     });
-}
 
 } // namespace
 
