@@ -1,6 +1,7 @@
 #include "ctl/Commands.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,14 +60,7 @@ bool IsExecutableFile(const std::string& path)
 // The recorder installed beside this program; otherwise the desktop finds "kalvo" on its PATH.
 std::string RecorderProgram()
 {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::string beside = (self.parent_path() / "kalvo").string();
-        if (IsExecutableFile(beside))
-            return beside;
-    }
-    return "kalvo";
+    return ProgramBesideSelf("kalvo");
 }
 
 // The Exec rules of desktop entries: an argument with a reserved character is double-quoted
