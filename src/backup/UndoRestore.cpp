@@ -26,17 +26,22 @@ struct Folders {
     std::string home, stage, undo, marker;
 };
 
-Status WriteSavedSettings(BackupServices& s, const Folders& f)
+using SavedRows = std::vector<std::pair<std::string, SettingValues>>;
+
+// The settings the undo puts back; only read, so the copy is opened read-only.
+Result<SavedRows> ReadSavedSettings(const Folders& f)
 {
-    auto saved = SqliteSettingsStore::Open(f.undo + "Registry.db", false);
+    auto saved = SqliteSettingsStore::OpenReadOnly(f.undo + "Registry.db");
     if (!saved)
         return std::unexpected(saved.error());
-    auto rows = (*saved)->ReadEverything();
-    if (!rows)
-        return std::unexpected(rows.error());
+    return (*saved)->ReadEverything();
+}
+
+Status WriteSavedSettings(BackupServices& s, const SavedRows& rows)
+{
     std::vector<SectionValues> sections;
-    sections.reserve(rows->size());
-    for (const auto& [section, values] : *rows)
+    sections.reserve(rows.size());
+    for (const auto& [section, values] : rows)
         sections.push_back({section, values});
     return s.store.ReplaceEverything(sections);
 }
@@ -44,14 +49,22 @@ Status WriteSavedSettings(BackupServices& s, const Folders& f)
 // From the count in the marker to the end: the rest of the swap, the settings, the daily copies
 // made since the restore, then the replaced state, marked whole, becomes RestoreUndo/ and the
 // marker goes.
-Status Complete(BackupServices& s, const Folders& f, int done)
+// `read` is the saved settings when they were read already.
+Status Complete(BackupServices& s, const Folders& f, int done, const SavedRows* read = nullptr)
 {
     FileSystem& fs = s.fs;
     if (done < kSwapSteps)
         if (auto swapped = SwapTrees(fs, f.home, f.undo, f.stage, f.marker, done); !swapped)
             return swapped;
     if (done < kSettingsStep) {
-        if (auto written = WriteSavedSettings(s, f); !written)
+        Result<SavedRows> again;
+        if (read == nullptr) {
+            again = ReadSavedSettings(f);
+            if (!again)
+                return std::unexpected(again.error());
+            read = &*again;
+        }
+        if (auto written = WriteSavedSettings(s, *read); !written)
             return written;
         if (auto marked = fs.ReplaceAll(f.marker, std::to_string(kSettingsStep)); !marked)
             return marked;
@@ -92,14 +105,10 @@ Result<RestoreRun> UndoRestore(BackupServices& s)
                                 "/ がありません)。");
     if (auto whole = CheckUndoCopy(fs, f.undo); !whole)
         return std::unexpected(whole.error());
-    // The saved settings must read before anything moves.
-    {
-        auto saved = SqliteSettingsStore::Open(f.undo + "Registry.db", false);
-        if (!saved)
-            return std::unexpected(saved.error());
-        if (auto rows = (*saved)->ReadEverything(); !rows)
-            return std::unexpected(rows.error());
-    }
+    // The saved settings must read before anything moves; read once, they are what is written.
+    auto saved = ReadSavedSettings(f);
+    if (!saved)
+        return std::unexpected(saved.error());
 
     s.ui.ShowProgress("fMaintenance", "システム　リストレーション", true);
     s.ui.BeginStage("ファイル構造生成");
@@ -122,7 +131,7 @@ Result<RestoreRun> UndoRestore(BackupServices& s)
         return finish(prepared);
     }
     s.ui.SetStageText("システムリストア中");
-    if (auto completed = Complete(s, f, 0); !completed)
+    if (auto completed = Complete(s, f, 0, &*saved); !completed)
         return finish(Fail(completed.error().code, "元に戻す処理を最後まで行えませんでした: " +
                                                        completed.error().description + "。" +
                                                        std::string(kSettleAdvice)));
