@@ -227,14 +227,21 @@ int Status(Context& ctx)
         return Failure(ctx, data.error().description);
     const PushCounts pending = PendingChanges(*data, ledger);
     ctx.out << "送信待ち: " << pending.sent + pending.removed << " 日\n";
+    // The whole status is shown either way; a server that cannot take a push is a failure, so
+    // a script can ask `fleet status` whether pushing works now.
     auto conn = pq::Connection::Open(c.conninfo);
     if (!conn) {
         ctx.out << "サーバーの応答: なし (" << conn.error().message << ")\n";
-        return 0;
+        ctx.out.flush();
+        return Failure(ctx, "サーバーが応答しません: " + conn.error().message);
     }
     auto schema = CheckFleetSchema(*conn);
     ctx.out << "サーバーの応答: "
             << (schema ? std::string("あり") : "あり (" + schema.error() + ")") << "\n";
+    if (!schema) {
+        ctx.out.flush();
+        return Failure(ctx, "サーバーのスキーマに送れません: " + schema.error());
+    }
     return 0;
 }
 

@@ -136,7 +136,7 @@ ctl_a fleet push
 expect_one_line_failure "接続できません" "push to a stopped server"
 [ "$before" = "$(local_state "$a")" ] || fail "a failed push changed the folder"
 ctl_a fleet status
-[ "$status" -eq 0 ] && [[ $out == *"応答: なし"* ]] || fail "status of a stopped server: $out"
+[ "$status" -eq 1 ] && [[ $out == *"応答: なし"* ]] || fail "status of a stopped server: $status $out"
 fleet_server_up
 ctl_a fleet push
 [ "$status" -eq 0 ] || fail "push after the server came back: $err"
