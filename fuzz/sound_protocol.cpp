@@ -118,6 +118,20 @@ void CheckAnswer(std::string_view line, std::string_view text, std::uint32_t cod
         KALVORA_REQUIRE(back == code);
 }
 
+// A notice the helper sends on its own is never taken for an answer, and ours read back.
+void CheckNotice(std::string_view line, std::string_view path, std::uint32_t code)
+{
+    if (const auto notice = ParseFailNotice(line)) {
+        KALVORA_REQUIRE(ClassifyHelperLine(line) == HelperLine::Notice);
+    }
+    if (code == 0 || code > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+        return;
+    const std::string ours = FormatFailNotice(code, path);
+    const auto back = ParseFailNotice(ours);
+    KALVORA_REQUIRE(back && back->code == code && back->path == path);
+    KALVORA_REQUIRE(ClassifyHelperLine(ours) == HelperLine::Notice);
+}
+
 void CheckCd(std::string_view from, std::string_view to, std::string_view disc)
 {
     const auto start = ParseTmsf(from);
@@ -169,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckField(text);
     CheckRequest(line);
     CheckAnswer(line, text, code);
+    CheckNotice(line, text, code);
     const auto space = line.find(' ');
     CheckCd(line.substr(0, space),
             space == std::string_view::npos ? std::string_view() : line.substr(space + 1), rest);

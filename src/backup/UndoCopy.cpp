@@ -35,12 +35,6 @@ Result<std::uint64_t> CountFiles(FileSystem& fs, const std::string& path)
     return files;
 }
 
-std::string MarkerText(const UndoContents& c)
-{
-    return std::string(kMarkerHead) + "\nfiles " + std::to_string(c.files) + "\nrows " +
-           std::to_string(c.rows) + "\n";
-}
-
 std::optional<std::uint64_t> Field(std::string_view text, std::string_view name)
 {
     const std::string key = "\n" + std::string(name) + " ";
@@ -63,6 +57,21 @@ Error Unusable(const std::string& folder, const std::string& why)
 }
 
 } // namespace
+
+std::string UndoMarkerText(const UndoContents& c)
+{
+    return std::string(kMarkerHead) + "\nfiles " + std::to_string(c.files) + "\nrows " +
+           std::to_string(c.rows) + "\n";
+}
+
+std::optional<UndoContents> ParseUndoMarker(std::string_view text)
+{
+    const auto files = Field(text, "files");
+    const auto rows = Field(text, "rows");
+    if (!text.starts_with(kMarkerHead) || !files || !rows)
+        return std::nullopt;
+    return UndoContents{*files, *rows};
+}
 
 Result<UndoContents> CountUndoContents(FileSystem& fs, const std::string& folder)
 {
@@ -88,7 +97,7 @@ Status MarkUndoCopy(FileSystem& fs, const std::string& folder)
     auto counted = CountUndoContents(fs, folder);
     if (!counted)
         return std::unexpected(counted.error());
-    return fs.ReplaceAll(folder + std::string(kUndoContentsMarker), MarkerText(*counted));
+    return fs.ReplaceAll(folder + std::string(kUndoContentsMarker), UndoMarkerText(*counted));
 }
 
 Status CheckUndoCopy(FileSystem& fs, const std::string& folder)
@@ -100,18 +109,18 @@ Status CheckUndoCopy(FileSystem& fs, const std::string& folder)
     auto text = fs.ReadAll(marker);
     if (!text)
         return std::unexpected(text.error());
-    const auto files = Field(*text, "files");
-    const auto rows = Field(*text, "rows");
-    if (!text->starts_with(kMarkerHead) || !files || !rows)
+    const auto marked = ParseUndoMarker(*text);
+    if (!marked)
         return std::unexpected(Unusable(folder, "完成の印が読めない"));
     auto now = CountUndoContents(fs, folder);
     if (!now)
         return std::unexpected(Unusable(folder, "読めない (" + now.error().description + ")"));
-    if (now->files != *files || now->rows != *rows)
-        return std::unexpected(Unusable(
-            folder, "記録と中身が合わない (ファイル " + std::to_string(*files) + " 個のはずが " +
-                        std::to_string(now->files) + " 個、設定 " + std::to_string(*rows) +
-                        " 行のはずが " + std::to_string(now->rows) + " 行)"));
+    if (*now != *marked)
+        return std::unexpected(Unusable(folder, "記録と中身が合わない (ファイル " +
+                                                    std::to_string(marked->files) + " 個のはずが " +
+                                                    std::to_string(now->files) + " 個、設定 " +
+                                                    std::to_string(marked->rows) + " 行のはずが " +
+                                                    std::to_string(now->rows) + " 行)"));
     return {};
 }
 

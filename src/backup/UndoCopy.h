@@ -3,6 +3,7 @@
 #include "base/Error.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct UndoContents {
     std::uint64_t rows = 0;  // of its Registry.db
     friend bool operator==(const UndoContents&, const UndoContents&) = default;
 };
+
+// The marker's text, and what a marker says; nullopt for anything not of that form.
+std::string UndoMarkerText(const UndoContents& c);
+std::optional<UndoContents> ParseUndoMarker(std::string_view text);
 
 // What the folder holds now; `folder` ends with "/".
 Result<UndoContents> CountUndoContents(FileSystem& fs, const std::string& folder);
