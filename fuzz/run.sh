@@ -15,7 +15,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(ini_reader day_records user_records code_text format_duration value_text
     registry_records old_files pair_list backup_date dde_request sound_protocol event_strings
-    undo_marker)
+    undo_marker fleet_ledger)
 fi
 if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   echo "usage: $0 [SECONDS] [TARGET...]" >&2

@@ -259,11 +259,9 @@ std::string LedgerPath(const std::string& home)
     return home + kLedgerName;
 }
 
-std::optional<FleetLedger> ReadLedger(const std::string& home)
+std::optional<FleetLedger> ParseLedger(std::string_view bytes)
 {
-    std::ifstream in(LedgerPath(home), std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    std::istringstream in{std::string(bytes)};
     std::string line;
     FleetLedger ledger;
     if (!std::getline(in, line) || line != kLedgerMagic)
@@ -282,7 +280,7 @@ std::optional<FleetLedger> ReadLedger(const std::string& home)
     return ledger;
 }
 
-Status WriteLedger(const std::string& home, const FleetLedger& ledger)
+std::string LedgerText(const FleetLedger& ledger)
 {
     std::string conninfo;
     pq::AppendCopyField(conninfo, ledger.conninfo);
@@ -295,7 +293,24 @@ Status WriteLedger(const std::string& home, const FleetLedger& ledger)
     std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->first < b->first; });
     for (const auto* row : rows)
         text += row->second + "\t" + row->first + "\n";
-    return PosixFiles().ReplaceAll(LedgerPath(home), text);
+    return text;
+}
+
+std::optional<FleetLedger> ReadLedger(const std::string& home)
+{
+    std::ifstream in(LedgerPath(home), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof())
+        return std::nullopt;
+    return ParseLedger(bytes.str());
+}
+
+Status WriteLedger(const std::string& home, const FleetLedger& ledger)
+{
+    return PosixFiles().ReplaceAll(LedgerPath(home), LedgerText(ledger));
 }
 
 Result<std::string> ThisMachineId()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct FleetLedger {
 std::string LedgerPath(const std::string& home);
 // nullopt when missing or unreadable: the next push sends everything.
 std::optional<FleetLedger> ReadLedger(const std::string& home);
+// The ledger's bytes, and what bytes of that form say; nullopt for any other bytes.
+std::string LedgerText(const FleetLedger& ledger);
+std::optional<FleetLedger> ParseLedger(std::string_view bytes);
 Status WriteLedger(const std::string& home, const FleetLedger& ledger);
 // A change check, not a seal: 64-bit FNV-1a in hex, cheap enough for every row of every push.
 std::string ContentHash(const std::string& row);
