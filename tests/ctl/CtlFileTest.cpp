@@ -14,16 +14,6 @@ using namespace kalvora::test;
 
 namespace {
 
-DayRecord Day(std::int32_t d, std::int16_t hour10, std::int32_t time)
-{
-    DayRecord r;
-    r.Date = {1996, 5, d, 9, 0, 0};
-    r.Hour[10] = hour10;
-    r.Time = time;
-    r.Times = 1;
-    return r;
-}
-
 // Every command that reads or rewrites a FILE it is given; "@" stands for the FILE.
 const std::vector<std::vector<std::string>> kFileCommands = {
     {"records", "@"},
@@ -78,8 +68,9 @@ struct TwoFolders {
     }
     void Reset()
     {
-        WriteBytes(home / kRelative, PackDayRecords({Day(9, 100, 100), Day(8, 50, 0)}));
-        WriteBytes(elsewhere / kRelative, PackDayRecords({Day(9, 7, 7)}));
+        WriteBytes(home / kRelative,
+                   PackDayRecords({May1996Day(9, 100, 100), May1996Day(8, 50, 0)}));
+        WriteBytes(elsewhere / kRelative, PackDayRecords({May1996Day(9, 7, 7)}));
         std::filesystem::remove(picture);
     }
     TempFolder home, elsewhere, outside;

@@ -16,16 +16,6 @@ using namespace kalvora::test;
 
 namespace {
 
-DayRecord Day(std::int32_t d, std::int16_t hour10, std::int32_t time)
-{
-    DayRecord r;
-    r.Date = {1996, 5, d, 9, 0, 0};
-    r.Hour[10] = hour10;
-    r.Time = time;
-    r.Times = 1;
-    return r;
-}
-
 std::string LoggedOnUser()
 {
     return ::getpwuid(::geteuid())->pw_name;
@@ -35,7 +25,8 @@ struct RepairHome {
     RepairHome()
     {
         std::filesystem::create_directories(home / ("Personal/" + LoggedOnUser()));
-        WriteBytes(file, PackDayRecords({Day(9, 100, 100), Day(8, 50, 0), Day(9, 10, 10)}));
+        WriteBytes(file, PackDayRecords({May1996Day(9, 100, 100), May1996Day(8, 50, 0),
+                                         May1996Day(9, 10, 10)}));
     }
     TempFolder home;
     std::string file = home / ("Personal/" + LoggedOnUser() + "/Kalvo.KVD");

@@ -25,6 +25,16 @@ std::string TeamMessage()
     return message;
 }
 
+DayRecord May1996Day(std::int32_t day, std::int16_t hour10, std::int32_t time)
+{
+    DayRecord r;
+    r.Date = {1996, 5, day, 9, 0, 0};
+    r.Hour[10] = hour10;
+    r.Time = time;
+    r.Times = 1;
+    return r;
+}
+
 int HourSum(const DayRecord& record)
 {
     int sum = 0;

@@ -20,6 +20,9 @@ UserRecord User(std::string name, std::uint8_t mode = 0, std::string group = {})
 // The 256-character message of Team in groups_message.sys.
 std::string TeamMessage();
 
+// A day of May 1996 with `hour10` seconds in hour 10, `time` as its Time and one start.
+DayRecord May1996Day(std::int32_t day, std::int16_t hour10, std::int32_t time);
+
 // What a record's Time must equal.
 int HourSum(const DayRecord& record);
 
