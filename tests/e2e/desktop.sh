@@ -53,16 +53,7 @@ fail() {
     exit 1
 }
 
-# Polls the command every 0.2 s until it succeeds, at most $1 seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    for ((n = 0; n < seconds * 5; n++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
 shot() {
     [ -n "$shots" ] || return 0

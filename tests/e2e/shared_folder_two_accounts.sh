@@ -55,15 +55,7 @@ fail() {
     exit 1
 }
 
-wait_for() {
-    local seconds=$1
-    shift
-    for ((n = 0; n < seconds * 5; n++)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
 groupadd "$group" || fail "groupadd $group failed"
 made_group=1
