@@ -92,15 +92,7 @@ for ((n = 0; n < 150; n++)); do
     fi
 done
 [ $answered -ge 1 ] || fail "no close question was asked"
-status=
-for ((n = 0; n < 300; n++)); do
-    if ! kill -0 "$kalvo_pid" 2>/dev/null; then
-        wait "$kalvo_pid"
-        status=$?
-        break
-    fi
-    sleep 0.2
-done
+wait_exit "$kalvo_pid" 60
 [ -n "$status" ] || fail "kalvo did not end after the questions"
 [ "$status" -eq 0 ] || fail "kalvo ended with status $status"
 [ "$(reg_get PublicSystem Completed)" = True ] || fail "PublicSystem Completed is not True"

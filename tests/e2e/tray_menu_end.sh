@@ -61,15 +61,7 @@ done
 [ $answered -ge 1 ] || fail "no close question was asked"
 
 # The farewell stays until the message window closes; then the program ends.
-status=
-for ((n = 0; n < 300; n++)); do
-    if ! kill -0 "$kalvo_pid" 2>/dev/null; then
-        wait "$kalvo_pid"
-        status=$?
-        break
-    fi
-    sleep 0.2
-done
+wait_exit "$kalvo_pid" 60
 [ -n "$status" ] || fail "kalvo did not end after the questions"
 [ "$status" -eq 0 ] || fail "kalvo ended with status $status"
 

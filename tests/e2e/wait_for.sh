@@ -9,3 +9,18 @@ wait_for() {
     done
     return 1
 }
+
+# Waits up to $2 seconds for the child $1 to end and sets `status` to its exit status; leaves
+# it empty when the child still runs. (Not in a subshell: only this shell can wait for it.)
+wait_exit() {
+    local pid=$1 seconds=$2
+    status=
+    for ((n = 0; n < seconds * 5; n++)); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            status=$?
+            return 0
+        fi
+        sleep 0.2
+    done
+}
