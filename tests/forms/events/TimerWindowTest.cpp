@@ -218,7 +218,7 @@ TEST_F(TimerWindowTest, TheModeButtonsKeepOneCheckedAndFollowTheirState)
     EXPECT_TRUE(direct->isChecked() || elapsed->isChecked());
     EXPECT_NE(direct->isChecked(), elapsed->isChecked());
 
-    direct->click();
+    QTest::mouseClick(direct, Qt::LeftButton);
     Child<QScrollBar>(*window, "sScr_0")->setValue(7);
     ASSERT_TRUE(test::ReaderAction(*elapsed, toggle));
     EXPECT_TRUE(elapsed->isChecked());
@@ -229,7 +229,7 @@ TEST_F(TimerWindowTest, TheModeButtonsKeepOneCheckedAndFollowTheirState)
     ASSERT_TRUE(test::ReaderAction(*direct, toggle));
     EXPECT_TRUE(direct->isChecked());
     EXPECT_EQ(Child<QScrollBar>(*window, "sScr_0")->value(), 12);
-    Child<QPushButton>(*window, "comAdd")->click();
+    QTest::mouseClick(Child<QPushButton>(*window, "comAdd"), Qt::LeftButton);
     EXPECT_NE(Stored("TimeMSG", "直接/毎日/12:00"), "<none>");
     EXPECT_EQ(Child<QListWidget>(*window, "lstTime")->count(), 1);
 }
@@ -266,7 +266,7 @@ TEST_F(TimerWindowTest, ABoxAndItsScrollBarAlwaysAgree)
                           {"opSound_2", "teBeep", "sBeep", "", Qt::Key_Tab, 1},
                           {"opSound_2", "teBeep", "sBeep", "50", Qt::Key_Tab, 50}};
     for (const Case& c : cases) {
-        Child<QRadioButton>(*window, c.kind)->click();
+        QTest::mouseClick(Child<QRadioButton>(*window, c.kind), Qt::LeftButton);
         type(c.box, c.typed, c.finish);
         EXPECT_EQ(Child<QScrollBar>(*window, c.bar)->value(), c.value) << c.box << c.typed;
         EXPECT_EQ(Child<QLineEdit>(*window, c.box)->text(), QString::number(c.value))
@@ -274,7 +274,7 @@ TEST_F(TimerWindowTest, ABoxAndItsScrollBarAlwaysAgree)
     }
 
     // Typed and stored at once: 追加 ends the edit, and the last track is not before the first.
-    Child<QRadioButton>(*window, "opSound_1")->click();
+    QTest::mouseClick(Child<QRadioButton>(*window, "opSound_1"), Qt::LeftButton);
     type("teTrack_0", "12", Qt::Key_Tab);
     auto* last = Child<QLineEdit>(*window, "teTrack_1");
     last->setFocus();
