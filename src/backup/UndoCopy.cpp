@@ -85,7 +85,11 @@ Result<UndoContents> CountUndoContents(FileSystem& fs, const std::string& folder
     const std::string db = folder + "Registry.db";
     if (!fs.IsPlainFile(db))
         return Fail(ENOENT, "設定の写しがありません: " + db);
-    auto rows = SqliteSettingsStore::CountRows(db);
+    // Read-only, so a copy that is torn, empty or not ours stays as it is.
+    auto store = SqliteSettingsStore::OpenReadOnly(db);
+    if (!store)
+        return std::unexpected(store.error());
+    auto rows = (*store)->CountRows();
     if (!rows)
         return std::unexpected(rows.error());
     c.rows = *rows;

@@ -353,25 +353,19 @@ Result<std::vector<std::pair<std::string, SettingValues>>> SqliteSettingsStore::
     return sections;
 }
 
-Result<std::uint64_t> SqliteSettingsStore::CountRows(const std::string& path)
+Result<std::uint64_t> SqliteSettingsStore::CountRows()
 {
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_stmt* statement = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM registry", -1, &statement, nullptr);
+    int rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM registry", -1, &statement, nullptr);
     std::uint64_t rows = 0;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW)
             rows = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
     }
-    const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_finalize(statement);
-    sqlite3_close(db);
     if (rc != SQLITE_ROW)
-        return std::unexpected(Error{rc, "設定を数えられません " + path + ": " + message});
+        return std::unexpected(StoreError(rc, "設定を数えられません"));
     return rows;
 }
 

@@ -58,9 +58,8 @@ public:
     // Every row, in store order, as consecutive parts of one section each.
     Result<std::vector<std::pair<std::string, SettingValues>>> ReadEverything();
 
-    // The number of rows of the store at `path`, opened read-only: a file that is empty or
-    // not ours stays as it is.
-    static Result<std::uint64_t> CountRows(const std::string& path);
+    // The number of rows, without reading them.
+    Result<std::uint64_t> CountRows();
 
 private:
     enum Query : int {
