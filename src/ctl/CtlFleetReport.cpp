@@ -4,6 +4,7 @@
 #include "ctl/FleetSchema.h"
 #include "ctl/PngFile.h"
 #include "ctl/Pq.h"
+#include "ctl/ReportOptions.h"
 
 #include "base/Calendar.h"
 #include "platform/Clock.h"
@@ -18,67 +19,18 @@
 namespace kalvora::ctl {
 namespace {
 
-struct Options {
-    GraphPeriod period = GraphPeriod::Day;
-    std::int32_t year = 0, month = 0, day = 0;
-    std::string format = "text";
+struct Options : ReportOptions {
     std::string by; // "", machine, user, unit
     std::vector<std::string> machines, users;
     std::optional<std::string> conninfo;
-    GraphKind kind = GraphKind::Bar;
-    std::optional<std::int64_t> max;
-    std::string out;
-    int scale = 1;
 };
-
-bool AllDigits(const std::string& v, std::size_t size)
-{
-    return v.size() == size && v.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The date forms of `kalvoctl report`.
-std::optional<std::string> ParseDate(const std::string& a, const std::string& v, Options& o)
-{
-    if (a == "--date" && o.period == GraphPeriod::Day) {
-        if (v.size() != 10 || v[4] != '-' || v[7] != '-' || !AllDigits(v.substr(0, 4), 4) ||
-            !AllDigits(v.substr(5, 2), 2) || !AllDigits(v.substr(8, 2), 2) ||
-            !IsValidDate(std::stoi(v.substr(0, 4)), std::stoi(v.substr(5, 2)),
-                         std::stoi(v.substr(8, 2))))
-            return "日付は YYYY-MM-DD で指定してください: " + v;
-        o.year = std::stoi(v.substr(0, 4));
-        o.month = std::stoi(v.substr(5, 2));
-        o.day = std::stoi(v.substr(8, 2));
-    } else if (a == "--month" && o.period == GraphPeriod::Month) {
-        if (v.size() != 7 || v[4] != '-' || !AllDigits(v.substr(0, 4), 4) ||
-            !AllDigits(v.substr(5, 2), 2) || std::stoi(v.substr(5, 2)) < 1 ||
-            std::stoi(v.substr(5, 2)) > 12)
-            return "月は YYYY-MM で指定してください: " + v;
-        o.year = std::stoi(v.substr(0, 4));
-        o.month = std::stoi(v.substr(5, 2));
-    } else if (a == "--year" && o.period == GraphPeriod::Year) {
-        if (!AllDigits(v, 4))
-            return "年は YYYY で指定してください: " + v;
-        o.year = std::stoi(v);
-    } else {
-        return "不明なオプションです: " + a;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> Parse(const std::vector<std::string>& args, bool graph, Options& o)
 {
     if (args.size() < 2)
         return "day, month か year を指定してください";
-    const std::map<std::string, GraphPeriod> periods = {
-        {"day", GraphPeriod::Day}, {"month", GraphPeriod::Month}, {"year", GraphPeriod::Year}};
-    const auto period = periods.find(args[1]);
-    if (period == periods.end())
-        return "day, month か year を指定してください: " + args[1];
-    o.period = period->second;
-    const ClockMark now = SystemClock().Now();
-    o.year = now.Year;
-    o.month = now.Month;
-    o.day = now.Day;
+    if (auto wrong = TakePeriod(args[1], o))
+        return wrong;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (i + 1 >= args.size())
@@ -93,33 +45,17 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, bool grap
             continue;
         }
         const std::string& v = args[++i];
-        if (a == "--format" && !graph) {
-            if (v != "text" && v != "csv" && v != "json")
-                return "--format は text, csv か json です: " + v;
-            o.format = v;
+        if (auto read = TakeReportOption(a, v, graph, o)) {
+            if (!read->empty())
+                return read;
         } else if (a == "--by" && !graph) {
             if (v != "machine" && v != "user" && v != "unit")
                 return "--by は machine, user か unit です: " + v;
             o.by = v;
         } else if (a == "--conninfo") {
             o.conninfo = v;
-        } else if (a == "--kind" && graph) {
-            if (v != "bar" && v != "line")
-                return "--kind は bar か line です: " + v;
-            o.kind = v == "bar" ? GraphKind::Bar : GraphKind::Line;
-        } else if (a == "--max" && graph) {
-            if (v.empty() || v.size() > 12 || !AllDigits(v, v.size()))
-                return "--max は秒数です: " + v;
-            o.max = std::stoll(v);
-        } else if (a == "--scale" && graph) {
-            if (v.empty() || v.size() > 2 || !AllDigits(v, v.size()) || std::stoi(v) < 1 ||
-                std::stoi(v) > 16)
-                return "--scale は 1 から 16 の整数です: " + v;
-            o.scale = std::stoi(v);
-        } else if (a == "--out" && graph) {
-            o.out = v;
-        } else if (auto bad = ParseDate(a, v, o)) {
-            return bad;
+        } else {
+            return "不明なオプションです: " + a;
         }
     }
     if (graph && o.out.empty())

@@ -2,6 +2,7 @@
 #include "ctl/Csv.h"
 #include "ctl/NamedFile.h"
 #include "ctl/PngFile.h"
+#include "ctl/ReportOptions.h"
 
 #include "base/Calendar.h"
 #include "platform/Clock.h"
@@ -23,15 +24,8 @@
 namespace kalvora::ctl {
 namespace {
 
-struct Options {
-    GraphPeriod period = GraphPeriod::Day;
-    std::int32_t year = 0, month = 0, day = 0;
+struct Options : ReportOptions {
     std::optional<std::string> file;
-    std::string format = "text";
-    GraphKind kind = GraphKind::Bar;
-    std::optional<std::int64_t> max;
-    std::string out;
-    int scale = 1;
 };
 
 class KeptFailure final : public RecordFailureSink {
@@ -40,80 +34,23 @@ public:
     std::optional<RecordFailure> last;
 };
 
-bool Digits(const std::string& text, std::size_t from, std::size_t count)
-{
-    if (text.size() < from + count)
-        return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    return true;
-}
-
-std::int32_t Number(const std::string& text, std::size_t from, std::size_t count)
-{
-    return static_cast<std::int32_t>(std::stol(text.substr(from, count)));
-}
-
 // The date options, the rest; an error text when something does not parse.
 std::optional<std::string> Parse(Context& ctx, bool graph, Options& o)
 {
     if (ctx.args.empty())
         return "day, month か year を指定してください";
-    const std::map<std::string, GraphPeriod> periods = {
-        {"day", GraphPeriod::Day}, {"month", GraphPeriod::Month}, {"year", GraphPeriod::Year}};
-    const auto period = periods.find(ctx.args[0]);
-    if (period == periods.end())
-        return "day, month か year を指定してください: " + ctx.args[0];
-    o.period = period->second;
-    const ClockMark now = SystemClock().Now();
-    o.year = now.Year;
-    o.month = now.Month;
-    o.day = now.Day;
+    if (auto wrong = TakePeriod(ctx.args[0], o))
+        return wrong;
     for (std::size_t i = 1; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
         if (i + 1 >= ctx.args.size())
             return "値がありません: " + a;
         const std::string& v = ctx.args[++i];
-        if (a == "--date" && o.period == GraphPeriod::Day) {
-            if (v.size() != 10 || !Digits(v, 0, 4) || v[4] != '-' || !Digits(v, 5, 2) ||
-                v[7] != '-' || !Digits(v, 8, 2) ||
-                !IsValidDate(Number(v, 0, 4), Number(v, 5, 2), Number(v, 8, 2)))
-                return "日付は YYYY-MM-DD で指定してください: " + v;
-            o.year = Number(v, 0, 4);
-            o.month = Number(v, 5, 2);
-            o.day = Number(v, 8, 2);
-        } else if (a == "--month" && o.period == GraphPeriod::Month) {
-            if (v.size() != 7 || !Digits(v, 0, 4) || v[4] != '-' || !Digits(v, 5, 2) ||
-                Number(v, 5, 2) < 1 || Number(v, 5, 2) > 12)
-                return "月は YYYY-MM で指定してください: " + v;
-            o.year = Number(v, 0, 4);
-            o.month = Number(v, 5, 2);
-        } else if (a == "--year" && o.period == GraphPeriod::Year) {
-            if (v.size() != 4 || !Digits(v, 0, 4))
-                return "年は YYYY で指定してください: " + v;
-            o.year = Number(v, 0, 4);
+        if (auto read = TakeReportOption(a, v, graph, o)) {
+            if (!read->empty())
+                return read;
         } else if (a == "--file") {
             o.file = InProgramFolder(ctx, v);
-        } else if (a == "--format" && !graph) {
-            if (v != "text" && v != "csv" && v != "json")
-                return "--format は text, csv か json です: " + v;
-            o.format = v;
-        } else if (a == "--kind" && graph) {
-            if (v != "bar" && v != "line")
-                return "--kind は bar か line です: " + v;
-            o.kind = v == "bar" ? GraphKind::Bar : GraphKind::Line;
-        } else if (a == "--max" && graph) {
-            if (v.empty() || v.size() > 12 || !Digits(v, 0, v.size()))
-                return "--max は秒数です: " + v;
-            o.max = std::stoll(v);
-        } else if (a == "--out" && graph) {
-            o.out = v;
-        } else if (a == "--scale" && graph) {
-            if (v.empty() || v.size() > 2 || !Digits(v, 0, v.size()) || std::stoi(v) < 1 ||
-                std::stoi(v) > 16)
-                return "--scale は 1 から 16 の整数です: " + v;
-            o.scale = std::stoi(v);
         } else {
             return "不明なオプションです: " + a;
         }
