@@ -131,9 +131,15 @@ pq::PqResult<std::vector<Row>> Query(pq::Connection& conn, const Options& o)
     if (!rows)
         return std::unexpected(rows.error());
     std::vector<Row> result;
-    for (int r = 0; r < rows->Count(); ++r)
-        result.push_back(Row{rows->Text(r, 0), std::stoll(rows->Text(r, 1)),
-                             std::stoll(rows->Text(r, 2)), std::stoll(rows->Text(r, 3))});
+    for (int r = 0; r < rows->Count(); ++r) {
+        auto slot = rows->Integer<std::int64_t>(r, 1);
+        auto seconds = rows->Integer<std::int64_t>(r, 2);
+        auto starts = rows->Integer<std::int64_t>(r, 3);
+        for (const auto* read : {&slot, &seconds, &starts})
+            if (!*read)
+                return std::unexpected(read->error());
+        result.push_back(Row{rows->Text(r, 0), *slot, *seconds, *starts});
+    }
     return result;
 }
 

@@ -89,11 +89,18 @@ pq::PqResult<FleetLedger> RebuildLedger(pq::Connection& conn, const std::string&
         d.unit = days->Text(r, 1);
         d.user = days->Text(r, 2);
         std::int32_t* numbers[] = {&d.year, &d.month, &d.day, &d.seq, &d.seconds, &d.starts};
-        for (int i = 0; i < 6; ++i)
-            *numbers[i] = std::stoi(days->Text(r, 3 + i));
-        for (int h = 0; h < 24; ++h)
-            d.hours[static_cast<std::size_t>(h)] =
-                static_cast<std::int16_t>(std::stoi(days->Text(r, 9 + h)));
+        for (int i = 0; i < 6; ++i) {
+            auto n = days->Integer<std::int32_t>(r, 3 + i);
+            if (!n)
+                return std::unexpected(n.error());
+            *numbers[i] = *n;
+        }
+        for (int h = 0; h < 24; ++h) {
+            auto n = days->Integer<std::int16_t>(r, 9 + h);
+            if (!n)
+                return std::unexpected(n.error());
+            d.hours[static_cast<std::size_t>(h)] = *n;
+        }
         ledger.hashes.emplace("d" + DayKey(d), ContentHash(DayCopyRow(d)));
     }
     auto users = conn.Exec("SELECT " + std::string(kUserColumns) +
@@ -102,8 +109,16 @@ pq::PqResult<FleetLedger> RebuildLedger(pq::Connection& conn, const std::string&
     if (!users)
         return std::unexpected(users.error());
     for (int r = 0; r < users->Count(); ++r) {
-        FleetUser u{users->Text(r, 0), std::stoi(users->Text(r, 1)), std::stoi(users->Text(r, 2)),
-                    std::stoi(users->Text(r, 3)), std::stoll(users->Text(r, 4))};
+        auto starts = users->Integer<std::int32_t>(r, 1);
+        auto ends = users->Integer<std::int32_t>(r, 2);
+        auto downs = users->Integer<std::int32_t>(r, 3);
+        auto seconds = users->Integer<std::int64_t>(r, 4);
+        for (const auto* read : {&starts, &ends, &downs})
+            if (!*read)
+                return std::unexpected(read->error());
+        if (!seconds)
+            return std::unexpected(seconds.error());
+        FleetUser u{users->Text(r, 0), *starts, *ends, *downs, *seconds};
         ledger.hashes.emplace("u" + u.name, ContentHash(UserCopyRow(u)));
     }
     return ledger;

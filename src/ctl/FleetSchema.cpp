@@ -138,7 +138,12 @@ pq::PqResult<SchemaChange> InitFleetSchema(Connection& conn, int& fromVersion)
         auto version = conn.Exec("SELECT max(version) FROM kalvora.schema_version");
         if (!version)
             return fail(version.error());
-        fromVersion = version->IsNull(0, 0) ? 0 : std::stoi(version->Text(0, 0));
+        if (!version->IsNull(0, 0)) {
+            auto read = version->Integer<int>(0, 0);
+            if (!read)
+                return fail(read.error());
+            fromVersion = *read;
+        }
     }
     if (fromVersion > kFleetSchemaVersion)
         return fail(PqError{"サーバーのスキーマはバージョン " + std::to_string(fromVersion) +

@@ -1,5 +1,7 @@
 #include "ctl/Pq.h"
 
+#include <charconv>
+
 #include <libpq-fe.h>
 
 #include <cstdlib>
@@ -48,6 +50,20 @@ std::string Rows::Text(int row, int column) const
     return std::string(PQgetvalue(m_result, row, column),
                        static_cast<std::size_t>(PQgetlength(m_result, row, column)));
 }
+PqResult<std::int64_t> Rows::Integer(int row, int column, std::int64_t low, std::int64_t high) const
+{
+    const std::string text = Text(row, column);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (IsNull(row, column) || text.empty() || ec != std::errc{} ||
+        end != text.data() + text.size() || value < low || value > high)
+        return std::unexpected(PqError{"サーバーの値が範囲内の整数ではありません (列 " +
+                                           std::string(PQfname(m_result, column)) + ": \"" + text +
+                                           "\")",
+                                       {}});
+    return value;
+}
+
 long Rows::Affected() const
 {
     const char* n = PQcmdTuples(m_result);

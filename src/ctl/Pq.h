@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,16 @@ public:
     int Columns() const;
     bool IsNull(int row, int column) const;
     std::string Text(int row, int column) const;
+    // An integer value between `low` and `high`; an error naming the column for NULL, text
+    // that is no integer, or one out of range (a table changed by hand).
+    PqResult<std::int64_t> Integer(int row, int column, std::int64_t low, std::int64_t high) const;
+    template <typename T> PqResult<T> Integer(int row, int column) const
+    {
+        auto v = Integer(row, column, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+        if (!v)
+            return std::unexpected(v.error());
+        return static_cast<T>(*v);
+    }
     // The number of rows an INSERT, UPDATE or DELETE touched.
     long Affected() const;
 
